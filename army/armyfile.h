@@ -1,0 +1,25 @@
+// Moving one whole record between memory and a file. Both operations treat the record as one
+// block of 252 bytes and throw InOutError on failure.
+#pragma once
+
+#include <string>
+
+#include "record.h"
+
+namespace army {
+
+// All-or-nothing read: the file's first 252 bytes replace `rec` only when all of them arrived;
+// on any failure `rec` is unchanged. Only regular files are read; anything else (a directory, a
+// FIFO, a device) is refused at once with "File access denied" and never blocks. A file shorter
+// than 252 bytes fails with "Read beyond end of file".
+void ReadArmyFile(const std::string& path, TArmyRecord& rec);
+
+// Safe save: a failed write never damages the file. The record goes to a new temporary file in
+// the directory of the file finally replaced (a symbolic link is followed, the link stays a
+// link), is synced, takes the old file's permission bits and owner, and is renamed over the
+// target; no temporary file survives a failure. A target that may not be written is refused with
+// "File access denied" and left untouched. Only where the directory refuses new files but the
+// file itself is writable is the file written in place. A new file gets 0666 less the umask.
+void WriteArmyFile(const std::string& path, const TArmyRecord& rec);
+
+}  // namespace army

@@ -1,0 +1,11 @@
+// The army file: the record layout and its encodings, the value lists and their codes, and the
+// transfer of one record between memory and a file. No window toolkit is used here.
+#pragma once
+
+#include "armyfile.h"
+#include "codepage.h"
+#include "errors.h"
+#include "integers.h"
+#include "numericfields.h"
+#include "record.h"
+#include "valuelists.h"

@@ -1,0 +1,31 @@
+# Shared by ./run and ./test: install the Debian packages the build needs, and build a preset.
+# Sourced, not run.
+
+# Everything the project builds, tests and runs with, as Debian package names.
+QUORVEL_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libgtest-dev
+)
+
+# Installs whatever of the packages is missing (through sudo when not root); silent when none is.
+quorvel_install_packages() {
+  local missing=() pkg
+  for pkg in "${QUORVEL_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# Configures the preset once (later builds re-run CMake by themselves when a list file changed)
+# and builds what is stale.
+quorvel_build() {
+  local preset=$1 dir=$2
+  [ -f "$dir/build.ninja" ] || cmake --preset "$preset"
+  cmake --build --preset "$preset"
+}
