@@ -159,6 +159,11 @@ void SyncDirectory(const std::string& dir) {
 
 }  // namespace
 
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 void ReadArmyFile(const std::string& path, TArmyRecord& rec) {
     // Refuse anything but a regular file before opening it, and again on what was opened.
     struct stat st {};

@@ -8,6 +8,10 @@
 
 namespace army {
 
+// Whether something other than a directory exists at the path (a FIFO or device counts; the
+// read then refuses it with its message).
+bool FileExists(const std::string& path);
+
 // All-or-nothing read: the file's first 252 bytes replace `rec` only when all of them arrived;
 // on any failure `rec` is unchanged. Only regular files are read; anything else (a directory, a
 // FIFO, a device) is refused at once with "File access denied" and never blocks. A file shorter

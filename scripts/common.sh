@@ -5,6 +5,7 @@
 QUORVEL_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev
+  qt6-base-dev libgl-dev fonts-dejavu-core
 )
 
 # Installs whatever of the packages is missing (through sudo when not root); silent when none is.

@@ -1,1 +1,701 @@
+#include "armyfile.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "errors.h"
+#include "record.h"
+
+namespace army {
+namespace {
+
+// ---- Bytes and records ---------------------------------------------------------------------
+
+// `size` bytes of a pattern in which two seeds differ at every position.
+std::string PatternBytes(unsigned seed, std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 31 + seed) & 0xff);
+    return bytes;
+}
+
+TArmyRecord PatternRecord(unsigned seed) {
+    const std::string bytes = PatternBytes(seed, kArmyRecordSize);
+    TArmyRecord rec;
+    std::copy(bytes.begin(), bytes.end(), RecordBytes(rec).begin());
+    return rec;
+}
+
+std::string BytesOf(const TArmyRecord& rec) {
+    const auto bytes = RecordBytes(rec);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// What the file holds before a save, and what the save writes.
+constexpr unsigned kOldSeed = 1;
+constexpr unsigned kNewSeed = 2;
+
+// ---- Outcomes ------------------------------------------------------------------------------
+
+// "ok", or the failure as "<code> <message>", so a wrong code and a wrong message both show.
+std::string Outcome(const std::function<void()>& op) {
+    try {
+        op();
+        return "ok";
+    } catch (const InOutError& e) {
+        return std::to_string(e.code()) + " " + e.what();
+    } catch (const std::exception& e) {
+        return std::string("unexpected exception: ") + e.what();
+    }
+}
+
+std::string ReadOutcome(const std::string& path, TArmyRecord& rec) {
+    return Outcome([&] { ReadArmyFile(path, rec); });
+}
+
+std::string WriteOutcome(const std::string& path, const TArmyRecord& rec) {
+    return Outcome([&] { WriteArmyFile(path, rec); });
+}
+
+// ---- Files ---------------------------------------------------------------------------------
+
+// Set-up steps throw on failure, which fails the test with the reason.
+void Check(bool ok, const std::string& what) {
+    if (!ok) throw std::system_error(errno, std::generic_category(), what);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        Check(out.good(), "write " + path);
+    }
+    Check(::chmod(path.c_str(), mode) == 0, "chmod " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    Check(in.good(), "open " + path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string MakeDir(const std::string& path, mode_t mode = 0755) {
+    Check(::mkdir(path.c_str(), 0700) == 0, "mkdir " + path);
+    Check(::chmod(path.c_str(), mode) == 0, "chmod " + path);
+    return path;
+}
+
+void MakeLink(const std::string& target, const std::string& link) {
+    Check(::symlink(target.c_str(), link.c_str()) == 0, "symlink " + link);
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    Check(::stat(path.c_str(), &st) == 0, "stat " + path);
+    return st;
+}
+
+struct stat LstatOf(const std::string& path) {
+    struct stat st {};
+    Check(::lstat(path.c_str(), &st) == 0, "lstat " + path);
+    return st;
+}
+
+std::string LinkText(const std::string& link) {
+    char buf[4096];
+    const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
+    Check(n >= 0, "readlink " + link);
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+// The names in a directory, sorted; a temporary file left behind shows up here.
+std::vector<std::string> EntriesOf(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// ---- The unprivileged user -----------------------------------------------------------------
+
+uid_t NobodyUid() {
+    const passwd* pw = ::getpwnam("nobody");
+    return pw ? pw->pw_uid : 65534;
+}
+
+gid_t NobodyGid() {
+    const passwd* pw = ::getpwnam("nobody");
+    return pw ? pw->pw_gid : 65534;
+}
+
+gid_t NogroupGid() {
+    const group* gr = ::getgrnam("nogroup");
+    return gr ? gr->gr_gid : NobodyGid();
+}
+
+// ---- Running an operation in a child process -----------------------------------------------
+
+enum class As { Root, Nobody };
+
+struct ChildResult {
+    std::string outcome;  // as Outcome() gives it, or why the child gave none
+    std::string payload;  // the record's bytes after a read
+};
+
+void WriteAll(int fd, const std::string& text) {
+    std::size_t put = 0;
+    while (put < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + put, text.size() - put);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        put += static_cast<std::size_t>(n);
+    }
+}
+
+// Runs `op` in a forked child, as root or as nobody:nogroup without supplementary groups, and
+// returns what it returned. The child reports through a pipe; one that has not finished within
+// `timeout` is killed, so an operation that blocks fails the test instead of hanging it.
+ChildResult RunInChild(As as, const std::function<ChildResult()>& op,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const uid_t uid = NobodyUid();
+    const gid_t gid = NobodyGid();
+    int fds[2];
+    if (::pipe(fds) != 0) return {std::string("pipe: ") + std::strerror(errno), ""};
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return {std::string("fork: ") + std::strerror(errno), ""};
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string message;
+        if (as == As::Nobody && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+                                 ::setresuid(uid, uid, uid) != 0)) {
+            message = std::string("dropping privileges: ") + std::strerror(errno) + "\n";
+        } else {
+            ChildResult result;
+            try {
+                result = op();
+            } catch (const std::exception& e) {
+                result.outcome = std::string("unexpected exception: ") + e.what();
+            }
+            message = result.outcome + "\n" + result.payload;
+        }
+        WriteAll(fds[1], message);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+
+    std::string text;
+    bool timed_out = false;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd pfd{fds[0], POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) {
+            timed_out = true;
+            break;
+        }
+        char buf[1024];
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    if (timed_out) ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+
+    if (timed_out) return {"timed out: the operation blocked", ""};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return {"child ended abnormally, status " + std::to_string(status), ""};
+    }
+    const std::size_t newline = text.find('\n');
+    if (newline == std::string::npos) return {"child reported nothing", ""};
+    return {text.substr(0, newline), text.substr(newline + 1)};
+}
+
+// Sets the umask for one scope.
+class UmaskScope {
+  public:
+    explicit UmaskScope(mode_t mask) : old_(::umask(mask)) {}
+    UmaskScope(const UmaskScope&) = delete;
+    UmaskScope& operator=(const UmaskScope&) = delete;
+    ~UmaskScope() { ::umask(old_); }
+
+  private:
+    mode_t old_;
+};
+
+// ---- Fixture -------------------------------------------------------------------------------
+
+// Every test gets a fresh directory under /tmp, open to the unprivileged user for lookups; the
+// file systems mounted in it are unmounted and the whole tree is removed afterwards.
+class ArmyFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/armyfile-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr) << std::strerror(errno);
+        dir_ = pattern;
+        ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0) << std::strerror(errno);
+    }
+
+    void TearDown() override {
+        for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) {
+            EXPECT_EQ(::umount2(it->c_str(), MNT_DETACH), 0)
+                << "umount " << *it << ": " << std::strerror(errno);
+        }
+        if (dir_.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        EXPECT_FALSE(ec) << "removing " << dir_ << ": " << ec.message();
+    }
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // Mounts a tmpfs on `path` (created here); returns 0 or the errno of mount(2).
+    int MountTmpfs(const std::string& path, const char* options) {
+        MakeDir(path);
+        if (::mount("tmpfs", path.c_str(), "tmpfs", 0, options) != 0) return errno;
+        mounts_.push_back(path);
+        Check(::chmod(path.c_str(), 0755) == 0, "chmod " + path);
+        return 0;
+    }
+
+    std::string dir_;
+    std::vector<std::string> mounts_;
+};
+
+#define MOUNT_OR_SKIP(call, what)                                                             \
+    do {                                                                                      \
+        const int mount_err = (call);                                                         \
+        if (mount_err == EPERM) {                                                             \
+            GTEST_SKIP() << "mount(2) is not permitted here (EPERM), so " << what             \
+                         << " cannot be set up";                                              \
+        }                                                                                     \
+        ASSERT_EQ(mount_err, 0) << what << ": mount(2) failed: " << std::strerror(mount_err); \
+    } while (0)
+
+// ---- Reading -------------------------------------------------------------------------------
+
+TEST_F(ArmyFileTest, ReadsTheFirst252Bytes) {
+    const std::size_t sizes[] = {252, 300};
+    for (const std::size_t size : sizes) {
+        SCOPED_TRACE("file of " + std::to_string(size) + " bytes");
+        const std::string path = Path("unit" + std::to_string(size) + ".arm");
+        const std::string bytes = PatternBytes(kNewSeed, size);
+        WriteFile(path, bytes);
+        TArmyRecord rec = PatternRecord(kOldSeed);
+        EXPECT_EQ(ReadOutcome(path, rec), "ok");
+        EXPECT_EQ(BytesOf(rec), bytes.substr(0, kArmyRecordSize));
+    }
+}
+
+TEST_F(ArmyFileTest, ShortFileFailsAndLeavesTheRecordAlone) {
+    const std::size_t sizes[] = {0, 100, 251};
+    for (const std::size_t size : sizes) {
+        SCOPED_TRACE("file of " + std::to_string(size) + " bytes");
+        const std::string path = Path("short" + std::to_string(size) + ".arm");
+        WriteFile(path, PatternBytes(kNewSeed, size));
+        TArmyRecord rec = PatternRecord(kOldSeed);
+        EXPECT_EQ(ReadOutcome(path, rec), "100 Read beyond end of file");
+        EXPECT_EQ(BytesOf(rec), BytesOf(PatternRecord(kOldSeed)));
+    }
+}
+
+TEST_F(ArmyFileTest, ReadOnlyFileReadsForAnUnprivilegedUser) {
+    const std::string path = Path("readonly.arm");
+    WriteFile(path, PatternBytes(kNewSeed, kArmyRecordSize), 0444);
+    const ChildResult result = RunInChild(As::Nobody, [&] {
+        TArmyRecord rec = PatternRecord(kOldSeed);
+        const std::string outcome = ReadOutcome(path, rec);
+        return ChildResult{outcome, BytesOf(rec)};
+    });
+    EXPECT_EQ(result.outcome, "ok");
+    EXPECT_EQ(result.payload, PatternBytes(kNewSeed, kArmyRecordSize));
+}
+
+// ---- Saving and reading back ---------------------------------------------------------------
+
+TEST_F(ArmyFileTest, SaveThenReadReproducesTheRecord) {
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> old_size;  // no value: the file does not exist yet
+    };
+    const Case cases[] = {
+        {"new file", std::nullopt},
+        {"over a 252-byte file", 252},
+        {"over a longer file", 300},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = MakeDir(Path(std::to_string(index++)));
+        const std::string path = dir + "/unit.arm";
+        if (c.old_size) WriteFile(path, PatternBytes(kOldSeed, *c.old_size));
+
+        const TArmyRecord saved = PatternRecord(kNewSeed);
+        EXPECT_EQ(WriteOutcome(path, saved), "ok");
+        EXPECT_EQ(ReadFile(path), BytesOf(saved));  // exactly 252 bytes, all of them new
+        TArmyRecord loaded = PatternRecord(kOldSeed);
+        EXPECT_EQ(ReadOutcome(path, loaded), "ok");
+        EXPECT_EQ(BytesOf(loaded), BytesOf(saved));
+        EXPECT_EQ(EntriesOf(dir), std::vector<std::string>{"unit.arm"});
+    }
+}
+
+// ---- Paths that name no file ---------------------------------------------------------------
+
+TEST_F(ArmyFileTest, BadPathsFailWithTheirMessages) {
+    struct Case {
+        const char* name;
+        const char* path;  // inside the case's own directory, which holds a regular "a.arm"
+        const char* read;
+        const char* write;
+    };
+    const Case cases[] = {
+        {"missing file", "missing.arm", "2 File not found", "ok"},
+        {"missing directory", "missing/unit.arm", "3 Invalid filename", "3 Invalid filename"},
+        {"path through a regular file", "a.arm/b.arm", "3 Invalid filename", "3 Invalid filename"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = MakeDir(Path(std::to_string(index++)));
+        const std::string path = dir + "/" + c.path;
+        WriteFile(dir + "/a.arm", PatternBytes(kOldSeed, kArmyRecordSize));
+
+        TArmyRecord rec = PatternRecord(kOldSeed);
+        EXPECT_EQ(ReadOutcome(path, rec), c.read);
+        EXPECT_EQ(BytesOf(rec), BytesOf(PatternRecord(kOldSeed)));
+        EXPECT_EQ(EntriesOf(dir), std::vector<std::string>{"a.arm"});
+
+        EXPECT_EQ(WriteOutcome(path, PatternRecord(kNewSeed)), c.write);
+        EXPECT_EQ(ReadFile(dir + "/a.arm"), PatternBytes(kOldSeed, kArmyRecordSize));
+        if (std::string(c.write) != "ok") {
+            EXPECT_EQ(EntriesOf(dir), std::vector<std::string>{"a.arm"});
+        }
+    }
+}
+
+TEST_F(ArmyFileTest, NonRegularFilesAreRefusedWithoutBlocking) {
+    enum class Node { Directory, Fifo, Device };
+    struct Case {
+        const char* name;
+        Node node;
+        bool write;
+    };
+    const Case cases[] = {
+        {"read a directory", Node::Directory, false},
+        {"read a FIFO without writer", Node::Fifo, false},
+        {"read a character device", Node::Device, false},
+        {"write a directory", Node::Directory, true},
+        {"write a FIFO without reader", Node::Fifo, true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = MakeDir(Path(std::to_string(index++)));
+        std::string path = dir + "/node.arm";
+        switch (c.node) {
+            case Node::Directory:
+                MakeDir(path);
+                break;
+            case Node::Fifo:
+                Check(::mkfifo(path.c_str(), 0666) == 0, "mkfifo " + path);
+                break;
+            case Node::Device:
+                path = "/dev/zero";
+                break;  // reading it would give 252 zeros
+        }
+
+        const ChildResult result = RunInChild(As::Root, [&] {
+            if (c.write) return ChildResult{WriteOutcome(path, PatternRecord(kNewSeed)), ""};
+            TArmyRecord rec = PatternRecord(kOldSeed);
+            const std::string outcome = ReadOutcome(path, rec);
+            return ChildResult{outcome, BytesOf(rec)};
+        });
+        EXPECT_EQ(result.outcome, "5 File access denied");
+        if (!c.write) {
+            EXPECT_EQ(result.payload, BytesOf(PatternRecord(kOldSeed)));
+        }
+        if (c.node != Node::Device) {
+            const mode_t type = LstatOf(path).st_mode & S_IFMT;
+            EXPECT_EQ(type, c.node == Node::Directory ? S_IFDIR : S_IFIFO);
+            EXPECT_EQ(EntriesOf(dir), std::vector<std::string>{"node.arm"});
+        }
+    }
+}
+
+// ---- Saves that fail leave the old file ----------------------------------------------------
+
+TEST_F(ArmyFileTest, SaveOnFullDiskKeepsTheOldFile) {
+    struct Case {
+        const char* name;
+        bool old_exists;
+    };
+    const Case cases[] = {
+        {"existing file", true},
+        {"new file", false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string disk = Path("disk" + std::to_string(index++));
+        MOUNT_OR_SKIP(MountTmpfs(disk, "size=16k"), "a small disk");
+        const std::string path = disk + "/unit.arm";
+        std::vector<std::string> entries = {"filler"};
+        if (c.old_exists) {
+            WriteFile(path, PatternBytes(kOldSeed, kArmyRecordSize));
+            entries.push_back("unit.arm");
+        }
+
+        // Fill what is left of the disk.
+        {
+            const std::string filler = disk + "/filler";
+            const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0) << std::strerror(errno);
+            const std::string block(4096, 'x');
+            int err = 0;
+            while (err == 0) {
+                if (::write(fd, block.data(), block.size()) < 0) err = errno;
+            }
+            ::close(fd);
+            ASSERT_EQ(err, ENOSPC) << std::strerror(err);
+        }
+
+        EXPECT_EQ(WriteOutcome(path, PatternRecord(kNewSeed)), "101 Disk full");
+        if (c.old_exists) {
+            EXPECT_EQ(ReadFile(path), PatternBytes(kOldSeed, kArmyRecordSize));
+        }
+        EXPECT_EQ(EntriesOf(disk), entries);
+    }
+}
+
+TEST_F(ArmyFileTest, SaveOnReadOnlyMountIsRefusedUntouched) {
+    const std::string disk = Path("disk");
+    MOUNT_OR_SKIP(MountTmpfs(disk, "size=64k"), "a read-only file system");
+    const std::string path = disk + "/unit.arm";
+    WriteFile(path, PatternBytes(kOldSeed, kArmyRecordSize));
+    MOUNT_OR_SKIP(
+        ::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0 ? 0 : errno,
+        "a read-only file system");
+
+    EXPECT_EQ(WriteOutcome(path, PatternRecord(kNewSeed)), "5 File access denied");
+    EXPECT_EQ(ReadFile(path), PatternBytes(kOldSeed, kArmyRecordSize));
+    EXPECT_EQ(EntriesOf(disk), std::vector<std::string>{"unit.arm"});
+}
+
+TEST_F(ArmyFileTest, SaveOfFileTheUserMayNotWriteIsRefusedUntouched) {
+    // Anyone may make files in the directory (no sticky bit), so a replacement by rename would
+    // succeed; only the file itself is closed to the user.
+    const std::string dir = MakeDir(Path("open"), 0777);
+    const std::string path = dir + "/unit.arm";
+    WriteFile(path, PatternBytes(kOldSeed, kArmyRecordSize), 0644);
+    const struct stat before = StatOf(path);
+
+    const ChildResult result = RunInChild(As::Nobody, [&] {
+        return ChildResult{WriteOutcome(path, PatternRecord(kNewSeed)), ""};
+    });
+    EXPECT_EQ(result.outcome, "5 File access denied");
+    EXPECT_EQ(ReadFile(path), PatternBytes(kOldSeed, kArmyRecordSize));
+    const struct stat after = StatOf(path);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_mode & 07777, 0644u);
+    EXPECT_EQ(EntriesOf(dir), std::vector<std::string>{"unit.arm"});
+}
+
+// ---- Saves that succeed --------------------------------------------------------------------
+
+TEST_F(ArmyFileTest, SaveWritesInPlaceWhereTheDirectoryRefusesNewFiles) {
+    const std::size_t sizes[] = {252, 300};
+    for (const std::size_t size : sizes) {
+        SCOPED_TRACE("old file of " + std::to_string(size) + " bytes");
+        const std::string dir = MakeDir(Path("locked" + std::to_string(size)), 0755);
+        const std::string path = dir + "/unit.arm";
+        WriteFile(path, PatternBytes(kOldSeed, size), 0666);
+        const struct stat before = StatOf(path);
+
+        const ChildResult result = RunInChild(As::Nobody, [&] {
+            return ChildResult{WriteOutcome(path, PatternRecord(kNewSeed)), ""};
+        });
+        EXPECT_EQ(result.outcome, "ok");
+        EXPECT_EQ(ReadFile(path), PatternBytes(kNewSeed, kArmyRecordSize));
+        const struct stat after = StatOf(path);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_dev, before.st_dev);
+        EXPECT_EQ(EntriesOf(dir), std::vector<std::string>{"unit.arm"});
+    }
+}
+
+TEST_F(ArmyFileTest, SaveThroughSymlinkReplacesItsTarget) {
+    struct Link {
+        const char* path;  // relative to the case's directory
+        const char* text;  // "$" stands for the case's directory
+    };
+    struct Case {
+        const char* name;
+        std::vector<Link> links;
+        const char* open;
+        bool target_exists;
+    };
+    // The target is always units/unit.arm.
+    const Case cases[] = {
+        {"absolute link", {{"units/link.arm", "$/units/unit.arm"}}, "units/link.arm", true},
+        {"relative link", {{"units/link.arm", "unit.arm"}}, "units/link.arm", true},
+        {"relative link into another directory",
+         {{"links/link.arm", "../units/unit.arm"}},
+         "links/link.arm",
+         true},
+        {"absolute link into another directory",
+         {{"links/link.arm", "$/units/unit.arm"}},
+         "links/link.arm",
+         true},
+        {"chain of links",
+         {{"links/a.arm", "b.arm"}, {"links/b.arm", "../units/unit.arm"}},
+         "links/a.arm",
+         true},
+        {"link to a file not yet made",
+         {{"links/link.arm", "../units/unit.arm"}},
+         "links/link.arm",
+         false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = MakeDir(Path(std::to_string(index++)));
+        MakeDir(base + "/units");
+        MakeDir(base + "/links");
+        const std::string target = base + "/units/unit.arm";
+        if (c.target_exists) WriteFile(target, PatternBytes(kOldSeed, kArmyRecordSize));
+        std::vector<std::pair<std::string, std::string>> made;  // link path, link text
+        for (const Link& link : c.links) {
+            std::string text = link.text;
+            if (text.front() == '$') text = base + text.substr(1);
+            MakeLink(text, base + "/" + link.path);
+            made.emplace_back(base + "/" + link.path, text);
+        }
+
+        EXPECT_EQ(WriteOutcome(base + "/" + c.open, PatternRecord(kNewSeed)), "ok");
+        EXPECT_EQ(ReadFile(target), PatternBytes(kNewSeed, kArmyRecordSize));
+        EXPECT_TRUE(S_ISREG(LstatOf(target).st_mode));
+        for (const auto& [link, text] : made) {
+            SCOPED_TRACE(link);
+            EXPECT_TRUE(S_ISLNK(LstatOf(link).st_mode));
+            EXPECT_EQ(LinkText(link), text);
+        }
+        // Only the target and the links: no temporary file in either directory.
+        std::vector<std::string> all;
+        for (const char* sub : {"links", "units"}) {
+            for (const std::string& name : EntriesOf(base + "/" + sub)) {
+                all.push_back(std::string(sub) + "/" + name);
+            }
+        }
+        std::vector<std::string> expected = {"units/unit.arm"};
+        for (const Link& link : c.links)
+            expected.push_back(link.path);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(all, expected);
+    }
+}
+
+// A temporary file made beside the link instead of beside its target could not be renamed onto
+// another file system.
+TEST_F(ArmyFileTest, SaveThroughSymlinkToAnotherFileSystemMakesTheTempFileThere) {
+    const std::string disk = Path("disk");
+    MOUNT_OR_SKIP(MountTmpfs(disk, "size=64k"), "a second file system");
+    const std::string target = disk + "/unit.arm";
+    WriteFile(target, PatternBytes(kOldSeed, kArmyRecordSize));
+    const std::string links = MakeDir(Path("links"));
+    const std::string link = links + "/link.arm";
+    MakeLink(target, link);
+
+    EXPECT_EQ(WriteOutcome(link, PatternRecord(kNewSeed)), "ok");
+    EXPECT_EQ(ReadFile(target), PatternBytes(kNewSeed, kArmyRecordSize));
+    EXPECT_TRUE(S_ISLNK(LstatOf(link).st_mode));
+    EXPECT_EQ(LinkText(link), target);
+    EXPECT_EQ(EntriesOf(disk), std::vector<std::string>{"unit.arm"});
+    EXPECT_EQ(EntriesOf(links), std::vector<std::string>{"link.arm"});
+}
+
+TEST_F(ArmyFileTest, SaveKeepsModeAndOwnerAndNewFileFollowsTheUmask) {
+    struct Case {
+        const char* name;
+        bool exists;
+        mode_t old_mode;
+        bool owned_by_nobody;
+        mode_t mask;
+        mode_t want_mode;
+    };
+    // Existing files are saved under a umask that would give another mode, so only copying the
+    // old mode passes.
+    const Case cases[] = {
+        {"existing 0640 file", true, 0640, false, 077, 0640},
+        {"existing file of nobody:nogroup", true, 0604, true, 077, 0604},
+        {"new file, umask 022", false, 0, false, 022, 0644},
+        {"new file, umask 027", false, 0, false, 027, 0640},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = MakeDir(Path(std::to_string(index++)));
+        const std::string path = dir + "/unit.arm";
+        uid_t want_uid = ::geteuid();
+        gid_t want_gid = ::getegid();
+        if (c.exists) {
+            WriteFile(path, PatternBytes(kOldSeed, kArmyRecordSize), c.old_mode);
+            if (c.owned_by_nobody) {
+                want_uid = NobodyUid();
+                want_gid = NogroupGid();
+                ASSERT_EQ(::chown(path.c_str(), want_uid, want_gid), 0) << std::strerror(errno);
+                ASSERT_EQ(::chmod(path.c_str(), c.old_mode), 0) << std::strerror(errno);
+            }
+        }
+
+        {
+            const UmaskScope mask(c.mask);
+            EXPECT_EQ(WriteOutcome(path, PatternRecord(kNewSeed)), "ok");
+        }
+        EXPECT_EQ(ReadFile(path), PatternBytes(kNewSeed, kArmyRecordSize));
+        const struct stat st = StatOf(path);
+        EXPECT_EQ(st.st_mode & 07777, c.want_mode);
+        EXPECT_EQ(st.st_uid, want_uid);
+        EXPECT_EQ(st.st_gid, want_gid);
+        EXPECT_EQ(EntriesOf(dir), std::vector<std::string>{"unit.arm"});
+    }
+}
+
+}  // namespace
+}  // namespace army

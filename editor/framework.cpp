@@ -1,0 +1,62 @@
+#include "framework.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace framework {
+
+namespace {
+
+ErrorBoxFunction& ErrorBox() {
+    static ErrorBoxFunction f;
+    return f;
+}
+
+BeepFunction& BeepHook() {
+    static BeepFunction f;
+    return f;
+}
+
+FileDialogFunction& FileDialogHook() {
+    static FileDialogFunction f;
+    return f;
+}
+
+}  // namespace
+
+QString WithFullStop(const QString& message) {
+    if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';
+    return message;
+}
+
+void ShowError(QWidget* parent, const QString& message) {
+    const QString shown = WithFullStop(message);
+    if (ErrorBox()) {
+        ErrorBox()(parent, shown);
+        return;
+    }
+    QMessageBox::critical(parent, QApplication::applicationDisplayName(), shown, QMessageBox::Ok);
+}
+
+void Beep() {
+    if (BeepHook()) {
+        BeepHook()();
+        return;
+    }
+    QApplication::beep();
+}
+
+std::optional<QString> ExecFileDialog(QFileDialog& dialog) {
+    if (FileDialogHook()) return FileDialogHook()(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+void SetErrorBoxFunction(ErrorBoxFunction f) { ErrorBox() = std::move(f); }
+void SetBeepFunction(BeepFunction f) { BeepHook() = std::move(f); }
+void SetFileDialogFunction(FileDialogFunction f) { FileDialogHook() = std::move(f); }
+
+}  // namespace framework

@@ -1,0 +1,492 @@
+#include "frmMain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QValidator>
+
+#include <algorithm>
+#include <span>
+
+#include "framework.h"
+
+namespace {
+
+namespace fields = army::ArmyFields;
+
+constexpr int kClientWidth = 554;
+constexpr int kClientHeight = 250;
+constexpr std::size_t kDescriptionLimit = sizeof(army::TArmyRecord::Description);
+const QString kCaptionSuffix = QStringLiteral(" - Quorvel Unit Editor");
+
+// Where each field and its label sit in the client area, in tab order.
+struct Placement {
+    const char* control;
+    int x, y, width, height;
+    const char* label;  // nullptr: the field shares the label of the field before it
+    const char* labelText;
+    int labelX, labelY;
+};
+
+constexpr Placement kLayout[] = {
+    {"txtName", 8, 21, 121, 21, "txtNameLabel", "Name", 8, 5},
+    {"edStrength", 251, 20, 43, 21, "Label7", "Strength", 250, 4},
+    {"edHits", 312, 21, 43, 21, "Label6", "Hits", 314, 4},
+    {"edMove", 371, 21, 43, 21, "Label5", "Move", 374, 4},
+    {"edView", 430, 21, 43, 21, "Label4", "View", 434, 4},
+    {"edMedal", 488, 21, 43, 21, "Label2", "Medal", 488, 4},
+    {"edCost", 252, 65, 43, 21, "Label10", "Cost", 253, 50},
+    {"edTurns", 313, 64, 43, 21, "Label9", "Turns", 313, 50},
+    {"edSetup", 370, 64, 43, 21, "Label8", "Setup", 373, 50},
+    {"edUpkeep", 430, 64, 43, 21, "Label3", "Upkeep", 434, 49},
+    {"cbSpecial", 251, 112, 110, 21, "Label11", "Special Ability", 253, 97},
+    {"edSpecial", 369, 112, 43, 21, "Label17", "Value", 370, 98},
+    {"cbCombatBonus", 252, 158, 110, 21, "Label15", "Combat Bonus", 253, 143},
+    {"edCombat", 369, 158, 43, 21, "Label16", "Value", 370, 143},
+    {"cbRace1", 436, 112, 97, 21, "Label19", "Race", 436, 97},
+    {"cbRace2", 436, 158, 97, 21, "Label18", "Second Race", 436, 143},
+    {"cbMoveBonus1", 9, 208, 97, 21, "Label21", "Move bonuses", 11, 192},
+    {"cbMoveBonus2", 123, 208, 97, 21, nullptr, nullptr, 0, 0},
+    {"cbMoveBonus3", 237, 208, 97, 21, nullptr, nullptr, 0, 0},
+    {"cbMoveBonus4", 355, 208, 97, 21, nullptr, nullptr, 0, 0},
+    {"cbMoveSound", 9, 158, 76, 21, "Label13", "Move Sound", 12, 144},
+    {"edSounds", 93, 158, 40, 21, "Label12", "Sounds", 95, 142},
+    {"cbFacing", 143, 158, 76, 21, "Label14", "Facing", 146, 142},
+    {"txtDescription", 8, 67, 209, 72, "lbDescription", "Description (0/128)", 8, 48},
+    {"edSign", 145, 21, 71, 21, "Label20", "Sign", 146, 4},
+};
+
+// Names a screen reader announces where the label alone would be ambiguous or shared.
+struct AccessibleName {
+    const char* control;
+    const char* name;
+};
+constexpr AccessibleName kAccessibleNames[] = {
+    {"edSpecial", "Special Ability Value"}, {"edCombat", "Combat Bonus Value"},
+    {"cbMoveBonus1", "Move bonus 1"},       {"cbMoveBonus2", "Move bonus 2"},
+    {"cbMoveBonus3", "Move bonus 3"},       {"cbMoveBonus4", "Move bonus 4"},
+    {"txtDescription", "Description"},
+};
+
+// The characters of a stored text, through the code page.
+QString ShownText(std::string_view bytes) {
+    return QString::fromStdU32String(army::BytesToChars(bytes));
+}
+
+// The text without the characters the code page cannot store; `pos`, when given, is a cursor
+// position in `text` and is moved back past the removed characters before it.
+QString StorableOnly(const QString& text, int* pos = nullptr) {
+    QString out;
+    const int cursor = pos ? *pos : 0;
+    for (int i = 0; i < text.size();) {
+        char32_t ch = text[i].unicode();
+        int units = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ch = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            units = 2;
+        }
+        if (army::CharToByte(ch)) {
+            out.append(text.mid(i, units));
+        } else if (pos && i < cursor) {
+            *pos -= units;
+        }
+        i += units;
+    }
+    return out;
+}
+
+// Keeps a single-line edit to what the code page can store: other characters are dropped as
+// they are typed or pasted.
+class CodePageValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        input = StorableOnly(input, &pos);
+        return Acceptable;
+    }
+};
+
+// Sets a text only when it differs: setting a field to the text it already has is no change.
+void SetText(QLineEdit* edit, const QString& text) {
+    if (edit->text() != text) edit->setText(text);
+}
+
+// The description's characters as the edit holds them: paragraph separators become '\n'.
+QString DescriptionShown(const QPlainTextEdit* edit) {
+    QString raw = edit->document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, u'\n');
+    return raw;
+}
+
+// Whether a character may stand in the description: a storable one, a line break, or the
+// symbol of a lone CR or LF.
+bool DescriptionAccepts(char32_t ch) {
+    return ch == U'\n' || ch == army::kLoneCrSymbol || ch == army::kLoneLfSymbol ||
+           (ch != U'\r' && army::CharToByte(ch));
+}
+
+bool IsNumericKeyWithoutCharacter(int key) {
+    switch (key) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Delete:
+        case Qt::Key_Insert:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: return true;
+        default: return false;
+    }
+}
+
+QFont WindowFont() {
+    const QString family = QFontDatabase::hasFamily(QStringLiteral("Tahoma"))
+                               ? QStringLiteral("Tahoma")
+                               : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    QFont font(family);
+    font.setPointSize(8);
+    return font;
+}
+
+}  // namespace
+
+TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(WindowFont());
+    CreateFields();
+    CreateMenu();
+    CreateDialogs();
+    PlaceControls();
+    setWindowTitle(QStringLiteral("New Unit") + kCaptionSuffix);
+    framework::Guard(this, [&] { FormCreate(args); });
+}
+
+void TForm1::CreateFields() {
+    auto* client = new QWidget(this);
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    txtName = new QLineEdit(QStringLiteral("New Unit"), client);
+    txtName->setMaxLength(static_cast<int>(fields::Name.width));
+    txtName->setValidator(new CodePageValidator(txtName));
+
+    txtDescription = new QPlainTextEdit(client);
+    txtDescription->setTabChangesFocus(true);
+    txtDescription->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    connect(txtDescription->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int charsAdded) {
+                txtDescriptionContentsChange(position, charsAdded);
+            });
+    connect(txtDescription, &QPlainTextEdit::textChanged, this,
+            [this] { framework::Guard(this, [this] { txtDescriptionChange(); }); });
+
+    for (std::size_t i = 0; i < army::NumericFields.size(); ++i) {
+        const army::NumericField& field = army::NumericFields[i];
+        auto* edit = new QLineEdit(QString::fromUtf8(field.initialText), client);
+        edit->setObjectName(QString::fromUtf8(field.control));
+        edit->setMaxLength(field.limit);
+        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::textChanged, this, [this, edit, &field] {
+            framework::Guard(this, [&] { txtNumericChange(edit, field); });
+        });
+        numericEdits[i] = edit;
+    }
+    edStrength = numericEdits[0];
+    edHits = numericEdits[1];
+    edMove = numericEdits[2];
+    edView = numericEdits[3];
+    edMedal = numericEdits[4];
+    edCost = numericEdits[5];
+    edTurns = numericEdits[6];
+    edSetup = numericEdits[7];
+    edUpkeep = numericEdits[8];
+    edSpecial = numericEdits[9];
+    edCombat = numericEdits[10];
+    edSounds = numericEdits[11];
+    edSign = numericEdits[12];
+
+    auto list = [client](std::span<const std::string_view> entries) {
+        auto* combo = new QComboBox(client);
+        for (std::string_view entry : entries) combo->addItem(QString::fromUtf8(entry));
+        combo->setCurrentIndex(0);
+        return combo;
+    };
+    cbSpecial = list(army::SpecialAbilities);
+    cbCombatBonus = list(army::CombatBonusTerrains);
+    cbRace1 = list(army::Races);
+    cbRace2 = list(army::Races);
+    cbMoveSound = list(army::MoveSounds);
+    cbFacing = list(army::Facings);
+    cbMoveBonus1 = list(army::MoveBonuses);
+    cbMoveBonus2 = list(army::MoveBonuses);
+    cbMoveBonus3 = list(army::MoveBonuses);
+    cbMoveBonus4 = list(army::MoveBonuses);
+
+    const std::pair<QWidget*, const char*> names[] = {
+        {txtName, "txtName"},           {txtDescription, "txtDescription"},
+        {cbSpecial, "cbSpecial"},       {cbCombatBonus, "cbCombatBonus"},
+        {cbRace1, "cbRace1"},           {cbRace2, "cbRace2"},
+        {cbMoveSound, "cbMoveSound"},   {cbFacing, "cbFacing"},
+        {cbMoveBonus1, "cbMoveBonus1"}, {cbMoveBonus2, "cbMoveBonus2"},
+        {cbMoveBonus3, "cbMoveBonus3"}, {cbMoveBonus4, "cbMoveBonus4"},
+    };
+    for (const auto& [widget, name] : names) widget->setObjectName(QString::fromUtf8(name));
+}
+
+void TForm1::CreateMenu() {
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    miFile = MainMenu1->addMenu(QStringLiteral("&File"));
+    miFile->setObjectName(QStringLiteral("miFile"));
+    miCreateNew = miFile->addAction(QStringLiteral("&Create New"));
+    miOpen = miFile->addAction(QStringLiteral("&Open"));
+    miSave = miFile->addAction(QStringLiteral("&Save"));
+    miSaveAs = miFile->addAction(QStringLiteral("Save &As..."));
+    N1 = miFile->addSeparator();
+    miExit = miFile->addAction(QStringLiteral("&Exit"));
+    miCreateNew->setObjectName(QStringLiteral("miCreateNew"));
+    miOpen->setObjectName(QStringLiteral("miOpen"));
+    miSave->setObjectName(QStringLiteral("miSave"));
+    miSaveAs->setObjectName(QStringLiteral("miSaveAs"));
+    N1->setObjectName(QStringLiteral("N1"));
+    miExit->setObjectName(QStringLiteral("miExit"));
+    miSave->setEnabled(false);
+}
+
+void TForm1::CreateDialogs() {
+    auto configure = [this](const char* name, QFileDialog::AcceptMode mode) {
+        auto* dialog = new QFileDialog(this);
+        dialog->setObjectName(QString::fromUtf8(name));
+        dialog->setAcceptMode(mode);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setNameFilter(QStringLiteral("Quorvel Army (*.arm)"));
+        dialog->setDefaultSuffix(QStringLiteral("arm"));
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite, mode == QFileDialog::AcceptOpen);
+        return dialog;
+    };
+    dlgOpen = configure("dlgOpen", QFileDialog::AcceptOpen);
+    dlgSave = configure("dlgSave", QFileDialog::AcceptSave);
+}
+
+void TForm1::PlaceControls() {
+    QWidget* client = centralWidget();
+    QWidget* previous = nullptr;
+    for (const Placement& p : kLayout) {
+        auto* control = client->findChild<QWidget*>(QString::fromUtf8(p.control));
+        control->setGeometry(p.x, p.y, p.width, p.height);
+        if (p.label) {
+            auto* label = new QLabel(client);
+            label->setObjectName(QString::fromUtf8(p.label));
+            label->setText(QString::fromUtf8(p.labelText));
+            label->move(p.labelX, p.labelY);
+            label->adjustSize();
+            label->setBuddy(control);
+            control->setAccessibleName(label->text());
+            if (control == txtName) txtNameLabel = label;
+            if (control == txtDescription) lbDescription = label;
+        }
+        if (previous) setTabOrder(previous, control);
+        previous = control;
+    }
+    for (const AccessibleName& a : kAccessibleNames) {
+        client->findChild<QWidget*>(QString::fromUtf8(a.control))
+            ->setAccessibleName(QString::fromUtf8(a.name));
+    }
+    txtName->setFocus(Qt::OtherFocusReason);
+    txtName->selectAll();
+
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+void TForm1::FormCreate(const std::vector<std::string>& args) {
+    if (args.empty()) return;
+    ArmyFileName = args.front();
+    if (!army::FileExists(ArmyFileName)) {
+        framework::Beep();
+        return;
+    }
+    army::ReadArmyFile(ArmyFileName, ArmyRec);
+    miSave->setEnabled(true);
+    LoadArmy();
+}
+
+void TForm1::LoadArmy() {
+    SetText(txtName, ShownText(army::FieldToStr(ArmyRec, fields::Name)));
+    const QString description = QString::fromStdU32String(
+        army::DescriptionToChars(army::FieldToStr(ArmyRec, fields::Description)));
+    if (DescriptionShown(txtDescription) != description) txtDescription->setPlainText(description);
+    SetCaptionFromRecord();
+
+    auto show = [this](QLineEdit* edit, const army::ArmyField& field) {
+        SetText(edit, QString::number(army::GetNumber(ArmyRec, field)));
+    };
+    show(edStrength, fields::Strength);
+    show(edHits, fields::Hits);
+    show(edMove, fields::Move);
+    show(edView, fields::View);
+    show(edMedal, fields::Medal);
+    show(edCost, fields::Cost);
+    show(edTurns, fields::Turns);
+    show(edSetup, fields::Setup);
+    show(edUpkeep, fields::Upkeep);
+    show(edCombat, fields::CombatValue);
+    show(edSpecial, fields::SpecialValue);
+
+    cbSpecial->setCurrentIndex(0);
+    const int special =
+        army::SpecialIndexOfCode(static_cast<int>(army::GetNumber(ArmyRec, fields::SpecialCode)));
+    if (special != army::kNoEntry) cbSpecial->setCurrentIndex(special);
+
+    const std::string terrain = army::FieldToStr(ArmyRec, fields::CombatTerrain);
+    const int terrainIndex =
+        terrain.empty() ? 0 : army::IndexOfStoredName(army::TerrainList, terrain);
+    cbCombatBonus->setCurrentIndex(terrainIndex == army::kNoEntry ? 0 : terrainIndex);
+
+    // An empty stored race keeps the list's selection; an unknown one falls back to "None".
+    const std::pair<QComboBox*, const army::ArmyField&> races[] = {
+        {cbRace1, fields::Race}, {cbRace2, fields::SecondRace}};
+    for (const auto& [list, field] : races) {
+        const std::string name = army::FieldToStr(ArmyRec, field);
+        if (!name.empty()) list->setCurrentIndex(army::IndexOfStoredName(army::RaceList, name));
+        if (list->currentIndex() == army::kNoEntry) list->setCurrentIndex(0);
+    }
+
+    // An empty or unknown movement bonus shows "None".
+    const std::pair<QComboBox*, const army::ArmyField&> bonuses[] = {
+        {cbMoveBonus1, fields::MoveBonus1},
+        {cbMoveBonus2, fields::MoveBonus2},
+        {cbMoveBonus3, fields::MoveBonus3},
+        {cbMoveBonus4, fields::MoveBonus4}};
+    for (const auto& [list, field] : bonuses) {
+        const std::string name = army::FieldToStr(ArmyRec, field);
+        if (!name.empty()) {
+            list->setCurrentIndex(army::IndexOfStoredName(army::MoveBonusList, name));
+        }
+        if (list->currentIndex() == army::kNoEntry || name.empty()) list->setCurrentIndex(0);
+    }
+
+    cbFacing->setCurrentIndex(
+        army::FacingIndex(static_cast<int>(army::GetNumber(ArmyRec, fields::Facing))));
+    cbMoveSound->setCurrentIndex(
+        army::MoveSoundIndex(static_cast<int>(army::GetNumber(ArmyRec, fields::MoveSound))));
+
+    show(edSounds, fields::Sounds);
+    show(edSign, fields::Sign);
+}
+
+void TForm1::SetCaptionFromRecord() {
+    setWindowTitle(ShownText(army::FieldToStr(ArmyRec, fields::Name)) + kCaptionSuffix);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit && std::find(numericEdits.begin(), numericEdits.end(), edit) != numericEdits.end()) {
+        if (event->type() == QEvent::KeyPress) {
+            bool discard = false;
+            framework::Guard(this, [&] {
+                discard = txtNumericKeyPress(*static_cast<QKeyEvent*>(event));
+            });
+            return discard;
+        }
+        if (event->type() == QEvent::FocusOut) {
+            // Only a move to another field of the window counts as leaving the field; a menu,
+            // a popup or another window taking the focus does not.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
+                reason != Qt::MenuBarFocusReason) {
+                framework::Guard(this, [&] { NumericExit(edit); });
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TForm1::txtNumericKeyPress(const QKeyEvent& key) const {
+    // Decided by the key: X11 reports a text for Delete and Tab, which type no character.
+    if (key.key() == Qt::Key_Backspace || IsNumericKeyWithoutCharacter(key.key())) return false;
+    const Qt::KeyboardModifiers mods = key.modifiers();
+    const bool control = (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier);
+    if (control && key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z) return true;
+    const QString text = key.text();
+    if (text.isEmpty()) return false;
+    return !(text.size() == 1 && text[0] >= u'0' && text[0] <= u'9');
+}
+
+void TForm1::txtNumericChange(QLineEdit* edit, const army::NumericField& field) {
+    const QString text = edit->text();
+    if (text.isEmpty() && edit->hasFocus()) return;
+    const std::int64_t value = army::ClampToLimit(field, army::StrToInt(text.toStdString()));
+    const QString shown = QString::number(value);
+    if (shown != text) {
+        edit->setText(shown);
+        edit->setCursorPosition(0);
+    }
+}
+
+void TForm1::NumericExit(QLineEdit* edit) {
+    if (edit->text().isEmpty()) edit->setText(QStringLiteral("0"));
+}
+
+void TForm1::txtDescriptionContentsChange(int position, int charsAdded) {
+    descriptionInsertPos_ = position;
+    descriptionInsertLen_ = charsAdded;
+}
+
+void TForm1::txtDescriptionChange() {
+    // Drop what the last change inserted beyond what the field can store: characters outside
+    // the code page, then whatever exceeds the 128 bytes (a line break takes two).
+    const QString shown = DescriptionShown(txtDescription);
+    const int begin = std::clamp(descriptionInsertPos_, 0, static_cast<int>(shown.size()));
+    const int end = std::clamp(begin + descriptionInsertLen_, begin, static_cast<int>(shown.size()));
+    descriptionInsertLen_ = 0;
+
+    std::size_t stored =
+        army::StoredDescriptionLength((shown.left(begin) + shown.mid(end)).toStdU32String());
+    std::vector<int> drop;  // positions to remove, ascending
+    for (int i = begin; i < end; ++i) {
+        const char32_t ch = shown[i].unicode();
+        const std::size_t size = ch == U'\n' ? 2 : 1;
+        if (!DescriptionAccepts(ch) || stored + size > kDescriptionLimit) {
+            drop.push_back(i);
+        } else {
+            stored += size;
+        }
+    }
+    if (!drop.empty()) {
+        QTextCursor cursor(txtDescription->document());
+        cursor.beginEditBlock();
+        for (auto it = drop.rbegin(); it != drop.rend(); ++it) {
+            cursor.setPosition(*it);
+            cursor.setPosition(*it + 1, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+        cursor.endEditBlock();
+        return;  // the removal is a change of its own, which updates the counter
+    }
+    lbDescription->setText(QStringLiteral("Description (%1/128)").arg(stored));
+    lbDescription->adjustSize();
+}

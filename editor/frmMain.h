@@ -1,0 +1,106 @@
+// The editor's one window: 25 fields showing one army record, the File menu and its two file
+// dialogs. The fields are the working copy of the record; `ArmyRec` holds the record as last
+// read or written and `ArmyFileName` the file it belongs to.
+#pragma once
+
+#include <QMainWindow>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "armytypes.h"
+
+class QAction;
+class QComboBox;
+class QFileDialog;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // `args` are the command-line arguments after the program's name; the first one, when
+    // present, names the file to open.
+    explicit TForm1(const std::vector<std::string>& args = {}, QWidget* parent = nullptr);
+
+    // Program state.
+    army::TArmyRecord ArmyRec{};
+    std::string ArmyFileName;
+
+    // Shows ArmyRec in the fields and sets the caption.
+    void LoadArmy();
+
+    // Controls, named as the user's manual names them.
+    QLineEdit* txtName;
+    QLabel* txtNameLabel;
+    QPlainTextEdit* txtDescription;
+    QLabel* lbDescription;
+    QLineEdit* edStrength;
+    QLineEdit* edHits;
+    QLineEdit* edMove;
+    QLineEdit* edView;
+    QLineEdit* edMedal;
+    QLineEdit* edCost;
+    QLineEdit* edTurns;
+    QLineEdit* edSetup;
+    QLineEdit* edUpkeep;
+    QLineEdit* edSpecial;
+    QLineEdit* edCombat;
+    QLineEdit* edSounds;
+    QLineEdit* edSign;
+    QComboBox* cbSpecial;
+    QComboBox* cbCombatBonus;
+    QComboBox* cbRace1;
+    QComboBox* cbRace2;
+    QComboBox* cbMoveSound;
+    QComboBox* cbFacing;
+    QComboBox* cbMoveBonus1;
+    QComboBox* cbMoveBonus2;
+    QComboBox* cbMoveBonus3;
+    QComboBox* cbMoveBonus4;
+
+    QMenuBar* MainMenu1;
+    QMenu* miFile;
+    QAction* miCreateNew;
+    QAction* miOpen;
+    QAction* miSave;
+    QAction* miSaveAs;
+    QAction* N1;
+    QAction* miExit;
+
+    QFileDialog* dlgOpen;
+    QFileDialog* dlgSave;
+
+    // The numeric edits in the order of army::NumericFields.
+    std::array<QLineEdit*, army::NumericFields.size()> numericEdits{};
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateFields();
+    void CreateMenu();
+    void CreateDialogs();
+    void PlaceControls();
+    void FormCreate(const std::vector<std::string>& args);
+
+    // Input rules of the numeric edits.
+    bool txtNumericKeyPress(const QKeyEvent& key) const;  // true: the key is discarded
+    void txtNumericChange(QLineEdit* edit, const army::NumericField& field);
+    void NumericExit(QLineEdit* edit);
+    // The description: code page, the 128-byte limit and the counter.
+    void txtDescriptionContentsChange(int position, int charsAdded);
+    void txtDescriptionChange();
+
+    void SetCaptionFromRecord();
+
+    // Where the description's last change inserted text, for the limit and code page rules.
+    int descriptionInsertPos_ = 0;
+    int descriptionInsertLen_ = 0;
+};
