@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -155,14 +156,40 @@ bool IsNumericKeyWithoutCharacter(int key) {
     }
 }
 
+// Tahoma where installed; else a font of the same widths (Liberation Sans), so every list
+// entry fits its list as laid out; else the system's sans-serif. Always 8 points.
 QFont WindowFont() {
-    const QString family = QFontDatabase::hasFamily(QStringLiteral("Tahoma"))
-                               ? QStringLiteral("Tahoma")
-                               : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    for (const QString& candidate : {QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")}) {
+        if (QFontDatabase::hasFamily(candidate)) {
+            family = candidate;
+            break;
+        }
+    }
     QFont font(family);
     font.setPointSize(8);
     return font;
 }
+
+// The system's style with a slimmer drop-down button on lists, as on the desktop the layout
+// was drawn for, so that the longest entries ("2B Group lighting") fit the narrow lists.
+class CompactListStyle : public QProxyStyle {
+public:
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                         SubControl sub, const QWidget* widget) const override {
+        if (control == CC_ComboBox && (sub == SC_ComboBoxArrow || sub == SC_ComboBoxEditField)) {
+            constexpr int kButton = 15;
+            constexpr int kFrame = 2;
+            const QRect r = option->rect;
+            const QRect rect = sub == SC_ComboBoxArrow
+                                   ? QRect(r.right() - kButton + 1, r.top(), kButton, r.height())
+                                   : QRect(r.left() + kFrame, r.top() + kFrame,
+                                           r.width() - kButton - kFrame, r.height() - 2 * kFrame);
+            return visualRect(option->direction, r, rect);
+        }
+        return QProxyStyle::subControlRect(control, option, sub, widget);
+    }
+};
 
 }  // namespace
 
@@ -225,8 +252,11 @@ void TForm1::CreateFields() {
     edSounds = numericEdits[11];
     edSign = numericEdits[12];
 
-    auto list = [client](std::span<const std::string_view> entries) {
+    auto* listStyle = new CompactListStyle;
+    listStyle->setParent(this);  // outlives the lists, which the client area owns
+    auto list = [client, listStyle](std::span<const std::string_view> entries) {
         auto* combo = new QComboBox(client);
+        combo->setStyle(listStyle);
         for (std::string_view entry : entries) combo->addItem(QString::fromUtf8(entry));
         combo->setCurrentIndex(0);
         return combo;

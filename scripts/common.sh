@@ -5,7 +5,7 @@
 QUORVEL_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev
-  qt6-base-dev libgl-dev fonts-dejavu-core
+  qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2
 )
 
 # Installs whatever of the packages is missing (through sudo when not root); silent when none is.

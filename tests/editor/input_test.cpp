@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include "editorfixture.h"
 
@@ -274,6 +276,17 @@ void InputTest::layoutMenuAndNames() {
         QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName()));
         QVERIFY(form->centralWidget()->rect().contains(label->geometry()));
         QVERIFY2(label->buddy() != nullptr, qPrintable(label->objectName()));
+    }
+    // Every list entry fits its list's text area.
+    for (QComboBox* list : form->centralWidget()->findChildren<QComboBox*>()) {
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                          QStyle::SC_ComboBoxEditField, list);
+        for (int i = 0; i < list->count(); ++i) {
+            QVERIFY2(list->fontMetrics().horizontalAdvance(list->itemText(i)) + 2 <= field.width(),
+                     qPrintable(list->objectName() + ": " + list->itemText(i)));
+        }
     }
     QCOMPARE(Control<QLabel>(*form, "Label7")->buddy(), form->edStrength);
     QCOMPARE(form->edStrength->accessibleName(), QStringLiteral("Strength"));
