@@ -19,7 +19,7 @@ constexpr int kMaxLinkHops = 40;
 
 // A file descriptor closed on every path; Close() reports the close's own failure.
 class Fd {
-public:
+  public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -34,13 +34,13 @@ public:
         if (::close(fd) != 0) throw IOErrorOfErrno(errno);
     }
 
-private:
+  private:
     int fd_;
 };
 
 // A freshly created temporary file that is removed unless Commit() was called.
 class TempFile {
-public:
+  public:
     explicit TempFile(std::string pattern) : path_(std::move(pattern)) {
         fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
         if (fd_ < 0) path_.clear();
@@ -61,7 +61,7 @@ public:
     }
     void Commit() { path_.clear(); }
 
-private:
+  private:
     std::string path_;
     int fd_ = -1;
 };
@@ -104,8 +104,7 @@ std::size_t ReadFully(int fd, std::uint8_t* buf, std::size_t size) {
 void WriteFully(int fd, const std::uint8_t* buf, std::size_t size, off_t offset) {
     std::size_t put = 0;
     while (put < size) {
-        const ssize_t n =
-            ::pwrite(fd, buf + put, size - put, offset + static_cast<off_t>(put));
+        const ssize_t n = ::pwrite(fd, buf + put, size - put, offset + static_cast<off_t>(put));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw IOErrorOfErrno(errno);
         if (n == 0) throw IOErrorOfCode(kDiskFull);
@@ -141,7 +140,8 @@ mode_t NewFileMode() {
 // Gives the new file the old one's owner and group where the process may set them (a failure
 // leaves the process's own), then its permission bits (after the owner, which may clear them).
 void CopyOwnerAndMode(int fd, const struct stat& old) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     if (::fchmod(fd, old.st_mode & 07777) != 0) throw IOErrorOfErrno(errno);
 }
 
@@ -191,8 +191,7 @@ void WriteArmyFile(const std::string& path, const TArmyRecord& rec) {
 
     // An existing file must be writable itself, or it is refused untouched. Opening it for
     // writing (without truncating) asks exactly that.
-    Fd existing(exists ? ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
-                       : -1);
+    Fd existing(exists ? ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1);
     if (exists && !existing.ok()) RaiseForPath(errno, target);
 
     const std::string dir = ParentOf(target);

@@ -4,6 +4,7 @@
 
 #include "armyfile.h"
 #include "codepage.h"
+#include "derive.h"
 #include "errors.h"
 #include "integers.h"
 #include "numericfields.h"

@@ -36,7 +36,8 @@ std::optional<std::uint8_t> CharToByte(char32_t ch) {
 std::u32string BytesToChars(std::string_view bytes) {
     std::u32string out;
     out.reserve(bytes.size());
-    for (char b : bytes) out.push_back(ByteToChar(static_cast<std::uint8_t>(b)));
+    for (char b : bytes)
+        out.push_back(ByteToChar(static_cast<std::uint8_t>(b)));
     return out;
 }
 
@@ -91,7 +92,8 @@ std::optional<std::string> CharsToDescription(std::u32string_view chars) {
 
 std::size_t StoredDescriptionLength(std::u32string_view chars) {
     std::size_t n = 0;
-    for (char32_t ch : chars) n += (ch == U'\n') ? 2 : 1;
+    for (char32_t ch : chars)
+        n += (ch == U'\n') ? 2 : 1;
     return n;
 }
 

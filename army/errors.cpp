@@ -8,14 +8,22 @@ namespace {
 
 std::string MessageOfCode(int code) {
     switch (code) {
-        case kFileNotFound: return "File not found";
-        case kInvalidFilename: return "Invalid filename";
-        case kTooManyOpenFiles: return "Too many open files";
-        case kAccessDenied: return "File access denied";
-        case kReadBeyondEnd: return "Read beyond end of file";
-        case kDiskFull: return "Disk full";
-        case kInvalidNumericInput: return "Invalid numeric input";
-        default: return "I/O error " + std::to_string(code);
+        case kFileNotFound:
+            return "File not found";
+        case kInvalidFilename:
+            return "Invalid filename";
+        case kTooManyOpenFiles:
+            return "Too many open files";
+        case kAccessDenied:
+            return "File access denied";
+        case kReadBeyondEnd:
+            return "Read beyond end of file";
+        case kDiskFull:
+            return "Disk full";
+        case kInvalidNumericInput:
+            return "Invalid numeric input";
+        default:
+            return "I/O error " + std::to_string(code);
     }
 }
 
@@ -24,21 +32,29 @@ std::string MessageOfCode(int code) {
 InOutError::InOutError(int code, const std::string& message)
     : std::runtime_error(message), code_(code) {}
 
-InOutError IOErrorOfCode(int code) { return InOutError(code, MessageOfCode(code)); }
+InOutError IOErrorOfCode(int code) {
+    return InOutError(code, MessageOfCode(code));
+}
 
 InOutError IOErrorOfErrno(int err) {
     switch (err) {
-        case ENOENT: return IOErrorOfCode(kFileNotFound);
-        case ENOTDIR: return IOErrorOfCode(kInvalidFilename);
+        case ENOENT:
+            return IOErrorOfCode(kFileNotFound);
+        case ENOTDIR:
+            return IOErrorOfCode(kInvalidFilename);
         case EMFILE:
-        case ENFILE: return IOErrorOfCode(kTooManyOpenFiles);
+        case ENFILE:
+            return IOErrorOfCode(kTooManyOpenFiles);
         case EACCES:
         case EPERM:
         case EROFS:
-        case EISDIR: return IOErrorOfCode(kAccessDenied);
+        case EISDIR:
+            return IOErrorOfCode(kAccessDenied);
         case ENOSPC:
-        case EDQUOT: return IOErrorOfCode(kDiskFull);
-        default: return InOutError(err, "I/O error " + std::to_string(err));
+        case EDQUOT:
+            return IOErrorOfCode(kDiskFull);
+        default:
+            return InOutError(err, "I/O error " + std::to_string(err));
     }
 }
 

@@ -19,11 +19,11 @@ inline constexpr int kInvalidNumericInput = 106;
 
 // A failed file operation: its code and the message that code stands for.
 class InOutError : public std::runtime_error {
-public:
+  public:
     InOutError(int code, const std::string& message);
     int code() const { return code_; }
 
-private:
+  private:
     int code_;
 };
 
@@ -35,7 +35,7 @@ InOutError IOErrorOfErrno(int err);
 
 // A text that does not parse as an integer: "'<text>' is not a valid integer value".
 class ConvertError : public std::runtime_error {
-public:
+  public:
     explicit ConvertError(std::string_view text);
 };
 

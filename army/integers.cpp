@@ -18,7 +18,8 @@ int DigitValue(char c, int base) {
 
 std::int32_t StrToInt(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
 
@@ -43,6 +44,8 @@ std::int32_t StrToInt(std::string_view text) {
     return static_cast<std::int32_t>(bits);
 }
 
-std::string IntToStr(std::int64_t value) { return std::to_string(value); }
+std::string IntToStr(std::int64_t value) {
+    return std::to_string(value);
+}
 
 }  // namespace army

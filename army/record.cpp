@@ -63,10 +63,13 @@ void PutNumber(TArmyRecord& rec, const ArmyField& field, std::int64_t value) {
 unsigned GetNumber(const TArmyRecord& rec, const ArmyField& field) {
     std::span<const std::uint8_t> bytes = FieldBytes(rec, field);
     unsigned value = 0;
-    for (std::size_t i = bytes.size(); i-- > 0;) value = (value << 8) | bytes[i];
+    for (std::size_t i = bytes.size(); i-- > 0;)
+        value = (value << 8) | bytes[i];
     return value;
 }
 
-void ClearRecord(TArmyRecord& rec) { std::memset(&rec, 0, sizeof rec); }
+void ClearRecord(TArmyRecord& rec) {
+    std::memset(&rec, 0, sizeof rec);
+}
 
 }  // namespace army

@@ -66,9 +66,10 @@ struct ArmyField {
 
 // One descriptor per field, named as the record's members.
 namespace ArmyFields {
-#define QUORVEL_ARMY_FIELD(member, kind)                                           \
-    inline constexpr ArmyField member{#member, offsetof(TArmyRecord, member),      \
-                                      sizeof(TArmyRecord::member), FieldKind::kind}
+#define QUORVEL_ARMY_FIELD(member, kind)                                                     \
+    inline constexpr ArmyField member {                                                      \
+#member, offsetof(TArmyRecord, member), sizeof(TArmyRecord::member), FieldKind::kind \
+    }
 QUORVEL_ARMY_FIELD(Name, Text);
 QUORVEL_ARMY_FIELD(Description, Text);
 QUORVEL_ARMY_FIELD(FileStem, Text);
@@ -102,11 +103,11 @@ QUORVEL_ARMY_FIELD(Sounds, Number);
 
 // Every field in file order; together they cover all 252 bytes exactly once.
 inline constexpr ArmyField All[] = {
-    Name,      Description, FileStem,   Medal,         Strength,    Move,       Hits,
-    Turns,     Upkeep,      View,       Race,          SecondRace,  MoveBonus1, MoveBonus2,
-    MoveBonus3, MoveBonus4, CombatTerrain, CombatValue, Opaque1,    Cost,       Setup,
-    SpecialCode, SpecialValue, Opaque2, Sign,          MoveSound,   Facing,     SoundMarker,
-    Sounds,
+    Name,       Description, FileStem,   Medal,       Strength,      Move,
+    Hits,       Turns,       Upkeep,     View,        Race,          SecondRace,
+    MoveBonus1, MoveBonus2,  MoveBonus3, MoveBonus4,  CombatTerrain, CombatValue,
+    Opaque1,    Cost,        Setup,      SpecialCode, SpecialValue,  Opaque2,
+    Sign,       MoveSound,   Facing,     SoundMarker, Sounds,
 };
 }  // namespace ArmyFields
 

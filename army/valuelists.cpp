@@ -6,7 +6,9 @@ namespace army {
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -24,18 +26,21 @@ std::string LowerCase(std::string_view text) {
 }
 
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return LowerAscii(x) == LowerAscii(y);
+           });
 }
 
 int HexToInt(std::string_view text) {
     unsigned value = 0;
-    for (char c : text) value = value * 16 + static_cast<unsigned>(HexDigitValue(c));
+    for (char c : text)
+        value = value * 16 + static_cast<unsigned>(HexDigitValue(c));
     return static_cast<int>(value);
 }
 
-int SpecialCodeOf(std::string_view displayText) { return HexToInt(displayText.substr(0, 2)); }
+int SpecialCodeOf(std::string_view displayText) {
+    return HexToInt(displayText.substr(0, 2));
+}
 
 int SpecialIndexOfCode(int code) {
     for (std::size_t i = 0; i < SpecialAbilities.size(); ++i) {
@@ -58,14 +63,18 @@ int IndexOfStoredName(const NamedList& list, std::string_view name) {
     return kNoEntry;
 }
 
-int MoveSoundNumber(int index) { return index + 1; }
+int MoveSoundNumber(int index) {
+    return index + 1;
+}
 
 int MoveSoundIndex(int number) {
     const int index = number - 1;
     return (index >= 0 && index < static_cast<int>(MoveSounds.size())) ? index : kNoEntry;
 }
 
-int FacingNumber(int index) { return index; }
+int FacingNumber(int index) {
+    return index;
+}
 
 int FacingIndex(int number) {
     return (number >= 0 && number < static_cast<int>(Facings.size())) ? number : kNoEntry;

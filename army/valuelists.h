@@ -13,19 +13,18 @@ inline constexpr int kNoEntry = -1;
 
 // Display texts, in display order.
 inline constexpr std::array<std::string_view, 32> SpecialAbilities = {
-    "00 None",          "01 Leadership",      "02 Chaos",         "03 Morale",
-    "04 Fear",          "05 Siege",           "06 Fortify",       "10 Invisibility",
-    "1A Poison",        "1B Disease",         "1C Assassin",      "1E Missiles",
-    "20 Trample",       "21 Curse",           "25 Banding",       "26 Acid",
-    "27 Lighting",      "28 Paralysis",       "29 Warding",       "2A Group acid",
-    "2B Group lighting", "2C Dragonslayer",   "2D Demonslayer",   "2E Deathslayer",
-    "2F Humanslayer",   "30 Gnollslayer",     "31 Dwarfslayer",   "32 Orcslayer",
-    "33 Elfslayer",     "34 Group warding",   "35 Necromancy",    "36 Lifedrain",
+    "00 None",           "01 Leadership",   "02 Chaos",        "03 Morale",      "04 Fear",
+    "05 Siege",          "06 Fortify",      "10 Invisibility", "1A Poison",      "1B Disease",
+    "1C Assassin",       "1E Missiles",     "20 Trample",      "21 Curse",       "25 Banding",
+    "26 Acid",           "27 Lighting",     "28 Paralysis",    "29 Warding",     "2A Group acid",
+    "2B Group lighting", "2C Dragonslayer", "2D Demonslayer",  "2E Deathslayer", "2F Humanslayer",
+    "30 Gnollslayer",    "31 Dwarfslayer",  "32 Orcslayer",    "33 Elfslayer",   "34 Group warding",
+    "35 Necromancy",     "36 Lifedrain",
 };
 
 inline constexpr std::array<std::string_view, 18> CombatBonusTerrains = {
-    "None",  "Cavern", "City",  "Desert",    "Dark Desert", "Dungeon", "Field", "Forest", "Hills",
-    "Ice",   "Lava",   "Marsh", "Mountains", "Open",        "Plains",  "Road",  "Water",  "Woods",
+    "None", "Cavern", "City",  "Desert",    "Dark Desert", "Dungeon", "Field", "Forest", "Hills",
+    "Ice",  "Lava",   "Marsh", "Mountains", "Open",        "Plains",  "Road",  "Water",  "Woods",
 };
 
 // The stored terrain names, parallel to CombatBonusTerrains.

@@ -49,14 +49,26 @@ void Beep() {
 
 std::optional<QString> ExecFileDialog(QFileDialog& dialog) {
     if (FileDialogHook()) return FileDialogHook()(dialog);
+    // Each dialog opens with the path last chosen in it, and nothing the first time.
+    const char* const kLastPath = "lastChosenPath";
+    const QString last = dialog.property(kLastPath).toString();
+    if (!last.isEmpty()) dialog.selectFile(last);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return dialog.selectedFiles().constFirst();
+    const QString chosen = dialog.selectedFiles().constFirst();
+    dialog.setProperty(kLastPath, chosen);
+    return chosen;
 }
 
-void SetErrorBoxFunction(ErrorBoxFunction f) { ErrorBox() = std::move(f); }
-void SetBeepFunction(BeepFunction f) { BeepHook() = std::move(f); }
-void SetFileDialogFunction(FileDialogFunction f) { FileDialogHook() = std::move(f); }
+void SetErrorBoxFunction(ErrorBoxFunction f) {
+    ErrorBox() = std::move(f);
+}
+void SetBeepFunction(BeepFunction f) {
+    BeepHook() = std::move(f);
+}
+void SetFileDialogFunction(FileDialogFunction f) {
+    FileDialogHook() = std::move(f);
+}
 
 }  // namespace framework

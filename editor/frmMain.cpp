@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QFontDatabase>
@@ -108,10 +109,20 @@ QString StorableOnly(const QString& text, int* pos = nullptr) {
     return out;
 }
 
+// The bytes that store a text of the single-line edit (which only ever holds storable text).
+std::string StoredBytes(const QString& text) {
+    return army::CharsToBytes(StorableOnly(text).toStdU32String()).value_or(std::string());
+}
+
+// A path from a dialog, spelled as the file system spells it.
+std::string LocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
 // Keeps a single-line edit to what the code page can store: other characters are dropped as
 // they are typed or pasted.
 class CodePageValidator : public QValidator {
-public:
+  public:
     using QValidator::QValidator;
     State validate(QString& input, int& pos) const override {
         input = StorableOnly(input, &pos);
@@ -151,8 +162,10 @@ bool IsNumericKeyWithoutCharacter(int key) {
         case Qt::Key_Home:
         case Qt::Key_End:
         case Qt::Key_PageUp:
-        case Qt::Key_PageDown: return true;
-        default: return false;
+        case Qt::Key_PageDown:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -174,9 +187,9 @@ QFont WindowFont() {
 // The system's style with a slimmer drop-down button on lists, as on the desktop the layout
 // was drawn for, so that the longest entries ("2B Group lighting") fit the narrow lists.
 class CompactListStyle : public QProxyStyle {
-public:
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
-                         SubControl sub, const QWidget* widget) const override {
+  public:
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget) const override {
         if (control == CC_ComboBox && (sub == SC_ComboBoxArrow || sub == SC_ComboBoxEditField)) {
             constexpr int kButton = 15;
             constexpr int kFrame = 2;
@@ -257,7 +270,8 @@ void TForm1::CreateFields() {
     auto list = [client, listStyle](std::span<const std::string_view> entries) {
         auto* combo = new QComboBox(client);
         combo->setStyle(listStyle);
-        for (std::string_view entry : entries) combo->addItem(QString::fromUtf8(entry));
+        for (std::string_view entry : entries)
+            combo->addItem(QString::fromUtf8(entry));
         combo->setCurrentIndex(0);
         return combo;
     };
@@ -280,7 +294,8 @@ void TForm1::CreateFields() {
         {cbMoveBonus1, "cbMoveBonus1"}, {cbMoveBonus2, "cbMoveBonus2"},
         {cbMoveBonus3, "cbMoveBonus3"}, {cbMoveBonus4, "cbMoveBonus4"},
     };
-    for (const auto& [widget, name] : names) widget->setObjectName(QString::fromUtf8(name));
+    for (const auto& [widget, name] : names)
+        widget->setObjectName(QString::fromUtf8(name));
 }
 
 void TForm1::CreateMenu() {
@@ -301,6 +316,16 @@ void TForm1::CreateMenu() {
     N1->setObjectName(QStringLiteral("N1"));
     miExit->setObjectName(QStringLiteral("miExit"));
     miSave->setEnabled(false);
+
+    const std::pair<QAction*, void (TForm1::*)()> commands[] = {
+        {miCreateNew, &TForm1::miCreateNewClick}, {miOpen, &TForm1::miOpenClick},
+        {miSave, &TForm1::miSaveClick},           {miSaveAs, &TForm1::miSaveAsClick},
+        {miExit, &TForm1::miExitClick},
+    };
+    for (const auto& [action, command] : commands) {
+        connect(action, &QAction::triggered, this,
+                [this, command = command] { framework::Guard(this, [&] { (this->*command)(); }); });
+    }
 }
 
 void TForm1::CreateDialogs() {
@@ -397,8 +422,8 @@ void TForm1::LoadArmy() {
     cbCombatBonus->setCurrentIndex(terrainIndex == army::kNoEntry ? 0 : terrainIndex);
 
     // An empty stored race keeps the list's selection; an unknown one falls back to "None".
-    const std::pair<QComboBox*, const army::ArmyField&> races[] = {
-        {cbRace1, fields::Race}, {cbRace2, fields::SecondRace}};
+    const std::pair<QComboBox*, const army::ArmyField&> races[] = {{cbRace1, fields::Race},
+                                                                   {cbRace2, fields::SecondRace}};
     for (const auto& [list, field] : races) {
         const std::string name = army::FieldToStr(ArmyRec, field);
         if (!name.empty()) list->setCurrentIndex(army::IndexOfStoredName(army::RaceList, name));
@@ -428,6 +453,101 @@ void TForm1::LoadArmy() {
     show(edSign, fields::Sign);
 }
 
+void TForm1::CollectArmy(const std::string& path) {
+    auto parse = [this](const QLineEdit* edit, const army::ArmyField& field) {
+        army::PutNumber(ArmyRec, field, army::StrToInt(edit->text().toStdString()));
+    };
+    auto lowerCaseOf = [](const QComboBox* list) {
+        return army::LowerCase(list->currentText().toStdString());
+    };
+
+    army::StrToField(ArmyRec, fields::Name, StoredBytes(txtName->text()));
+    army::StrToField(ArmyRec, fields::Description,
+                     army::CharsToDescription(DescriptionShown(txtDescription).toStdU32String())
+                         .value_or(std::string()));
+    parse(edStrength, fields::Strength);
+    parse(edHits, fields::Hits);
+    parse(edMove, fields::Move);
+    parse(edView, fields::View);
+    parse(edMedal, fields::Medal);
+    parse(edCost, fields::Cost);
+    parse(edTurns, fields::Turns);
+    parse(edSetup, fields::Setup);
+    parse(edUpkeep, fields::Upkeep);
+    army::PutNumber(ArmyRec, fields::SpecialCode,
+                    army::SpecialCodeOf(cbSpecial->currentText().toStdString()));
+    if (edSpecial->text().isEmpty()) {
+        army::PutNumber(ArmyRec, fields::SpecialValue, 0);
+    } else {
+        parse(edSpecial, fields::SpecialValue);
+    }
+    const int terrain = cbCombatBonus->currentIndex();
+    army::StrToField(
+        ArmyRec, fields::CombatTerrain,
+        terrain == army::kNoEntry ? std::string() : army::StoredName(army::TerrainList, terrain));
+    parse(edCombat, fields::CombatValue);
+    army::StrToField(ArmyRec, fields::Race, lowerCaseOf(cbRace1));
+    army::StrToField(ArmyRec, fields::SecondRace, lowerCaseOf(cbRace2));
+    army::StrToField(ArmyRec, fields::MoveBonus1, lowerCaseOf(cbMoveBonus1));
+    army::StrToField(ArmyRec, fields::MoveBonus2, lowerCaseOf(cbMoveBonus2));
+    army::StrToField(ArmyRec, fields::MoveBonus3, lowerCaseOf(cbMoveBonus3));
+    army::StrToField(ArmyRec, fields::MoveBonus4, lowerCaseOf(cbMoveBonus4));
+    army::PutNumber(ArmyRec, fields::Facing, army::FacingNumber(cbFacing->currentIndex()));
+    army::PutNumber(ArmyRec, fields::MoveSound, army::MoveSoundNumber(cbMoveSound->currentIndex()));
+    parse(edSounds, fields::Sounds);
+    army::PutNumber(ArmyRec, fields::SoundMarker,
+                    army::SoundMarkerFor(army::GetNumber(ArmyRec, fields::Sounds)));
+    parse(edSign, fields::Sign);
+    army::StrToField(ArmyRec, fields::FileStem, army::FileStemOf(path));
+}
+
+void TForm1::SaveArmy(const std::string& path) {
+    CollectArmy(path);
+    army::WriteArmyFile(path, ArmyRec);
+}
+
+void TForm1::miCreateNewClick() {
+    miSave->setEnabled(false);
+    army::ClearRecord(ArmyRec);
+    army::StrToField(ArmyRec, fields::Name, "New Unit");
+    army::PutNumber(ArmyRec, fields::MoveSound, 1);
+    LoadArmy();
+    SetCaptionFromRecord();
+}
+
+// A failed read changes nothing: the file name, the Save item and the fields change only once
+// the whole record was read.
+void TForm1::miOpenClick() {
+    const std::optional<QString> chosen = framework::ExecFileDialog(*dlgOpen);
+    if (!chosen) return;
+    const std::string path = LocalPath(*chosen);
+    army::ReadArmyFile(path, ArmyRec);
+    ArmyFileName = path;
+    miSave->setEnabled(true);
+    LoadArmy();
+}
+
+void TForm1::miSaveClick() {
+    SaveArmy(ArmyFileName);
+    SetCaptionFromRecord();
+}
+
+// A failed save changes nothing but the record: the file name, the Save item and the caption
+// change only once the file was written.
+void TForm1::miSaveAsClick() {
+    const std::optional<QString> chosen = framework::ExecFileDialog(*dlgSave);
+    if (!chosen) return;
+    const std::string path = LocalPath(*chosen);
+    SaveArmy(path);
+    ArmyFileName = path;
+    miSave->setEnabled(true);
+    SetCaptionFromRecord();
+}
+
+void TForm1::miExitClick() {
+    close();
+}
+
 void TForm1::SetCaptionFromRecord() {
     setWindowTitle(ShownText(army::FieldToStr(ArmyRec, fields::Name)) + kCaptionSuffix);
 }
@@ -437,9 +557,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (edit && std::find(numericEdits.begin(), numericEdits.end(), edit) != numericEdits.end()) {
         if (event->type() == QEvent::KeyPress) {
             bool discard = false;
-            framework::Guard(this, [&] {
-                discard = txtNumericKeyPress(*static_cast<QKeyEvent*>(event));
-            });
+            framework::Guard(
+                this, [&] { discard = txtNumericKeyPress(*static_cast<QKeyEvent*>(event)); });
             return discard;
         }
         if (event->type() == QEvent::FocusOut) {
@@ -491,7 +610,8 @@ void TForm1::txtDescriptionChange() {
     // the code page, then whatever exceeds the 128 bytes (a line break takes two).
     const QString shown = DescriptionShown(txtDescription);
     const int begin = std::clamp(descriptionInsertPos_, 0, static_cast<int>(shown.size()));
-    const int end = std::clamp(begin + descriptionInsertLen_, begin, static_cast<int>(shown.size()));
+    const int end =
+        std::clamp(begin + descriptionInsertLen_, begin, static_cast<int>(shown.size()));
     descriptionInsertLen_ = 0;
 
     std::size_t stored =

@@ -24,7 +24,7 @@ class QPlainTextEdit;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     // `args` are the command-line arguments after the program's name; the first one, when
     // present, names the file to open.
     explicit TForm1(const std::vector<std::string>& args = {}, QWidget* parent = nullptr);
@@ -35,6 +35,18 @@ public:
 
     // Shows ArmyRec in the fields and sets the caption.
     void LoadArmy();
+    // Takes the fields into ArmyRec and derives FileStem (from `path`) and SoundMarker: every
+    // step of a save but the write. A field whose text is no integer throws ConvertError.
+    void CollectArmy(const std::string& path);
+    // CollectArmy, then writes ArmyRec to `path`.
+    void SaveArmy(const std::string& path);
+
+    // The File menu's commands.
+    void miCreateNewClick();
+    void miOpenClick();
+    void miSaveClick();
+    void miSaveAsClick();
+    void miExitClick();
 
     // Controls, named as the user's manual names them.
     QLineEdit* txtName;
@@ -80,10 +92,10 @@ public:
     // The numeric edits in the order of army::NumericFields.
     std::array<QLineEdit*, army::NumericFields.size()> numericEdits{};
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void CreateFields();
     void CreateMenu();
     void CreateDialogs();

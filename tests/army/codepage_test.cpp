@@ -24,9 +24,9 @@ TEST(CodePage, KnownCharacters) {
         char32_t ch;
     };
     const Case cases[] = {
-        {0x41, U'A'},       {0x80, U'\u20AC'}, {0x81, U'\u0081'}, {0x8D, U'\u008D'},
-        {0x8F, U'\u008F'},  {0x90, U'\u0090'}, {0x9D, U'\u009D'}, {0x9F, U'\u0178'},
-        {0xA0, U'\u00A0'},  {0xE9, U'\u00E9'}, {0xFF, U'\u00FF'}, {0x99, U'\u2122'},
+        {0x41, U'A'},      {0x80, U'\u20AC'}, {0x81, U'\u0081'}, {0x8D, U'\u008D'},
+        {0x8F, U'\u008F'}, {0x90, U'\u0090'}, {0x9D, U'\u009D'}, {0x9F, U'\u0178'},
+        {0xA0, U'\u00A0'}, {0xE9, U'\u00E9'}, {0xFF, U'\u00FF'}, {0x99, U'\u2122'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.byte);

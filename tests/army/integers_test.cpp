@@ -38,9 +38,9 @@ TEST(StrToInt, AcceptedTexts) {
 
 TEST(StrToInt, RefusedTextsNameTheWholeText) {
     const char* texts[] = {
-        "",         " ",           "12a",        "1 ",     "- 1",    "+-1",  "--1",
-        "2147483648", "-2147483649", "99999999999", "$",      "0x",     "$100000000",
-        "$G",       "1.5",         "\t1",        "0X1F",   "1e3",    "$-1",
+        "",           " ",           "12a",         "1 ",  "- 1", "+-1",        "--1",
+        "2147483648", "-2147483649", "99999999999", "$",   "0x",  "$100000000", "$G",
+        "1.5",        "\t1",         "0X1F",        "1e3", "$-1",
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
@@ -48,7 +48,8 @@ TEST(StrToInt, RefusedTextsNameTheWholeText) {
             StrToInt(text);
             ADD_FAILURE() << "accepted";
         } catch (const ConvertError& e) {
-            EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' is not a valid integer value");
+            EXPECT_EQ(std::string(e.what()),
+                      "'" + std::string(text) + "' is not a valid integer value");
         }
     }
 }

@@ -31,20 +31,20 @@ TEST(ArmyRecord, FieldTableMatchesTheFileLayout) {
         std::size_t offset, width;
     };
     const Row rows[] = {
-        {ArmyFields::Name, 0, 16},          {ArmyFields::Description, 16, 128},
-        {ArmyFields::FileStem, 144, 9},     {ArmyFields::Medal, 153, 1},
-        {ArmyFields::Strength, 154, 1},     {ArmyFields::Move, 155, 1},
-        {ArmyFields::Hits, 156, 1},         {ArmyFields::Turns, 157, 1},
-        {ArmyFields::Upkeep, 158, 1},       {ArmyFields::View, 159, 1},
-        {ArmyFields::Race, 160, 9},         {ArmyFields::SecondRace, 169, 9},
-        {ArmyFields::MoveBonus1, 178, 9},   {ArmyFields::MoveBonus2, 187, 9},
-        {ArmyFields::MoveBonus3, 196, 9},   {ArmyFields::MoveBonus4, 205, 9},
+        {ArmyFields::Name, 0, 16},           {ArmyFields::Description, 16, 128},
+        {ArmyFields::FileStem, 144, 9},      {ArmyFields::Medal, 153, 1},
+        {ArmyFields::Strength, 154, 1},      {ArmyFields::Move, 155, 1},
+        {ArmyFields::Hits, 156, 1},          {ArmyFields::Turns, 157, 1},
+        {ArmyFields::Upkeep, 158, 1},        {ArmyFields::View, 159, 1},
+        {ArmyFields::Race, 160, 9},          {ArmyFields::SecondRace, 169, 9},
+        {ArmyFields::MoveBonus1, 178, 9},    {ArmyFields::MoveBonus2, 187, 9},
+        {ArmyFields::MoveBonus3, 196, 9},    {ArmyFields::MoveBonus4, 205, 9},
         {ArmyFields::CombatTerrain, 214, 9}, {ArmyFields::CombatValue, 223, 2},
-        {ArmyFields::Opaque1, 225, 1},      {ArmyFields::Cost, 226, 2},
-        {ArmyFields::Setup, 228, 2},        {ArmyFields::SpecialCode, 230, 2},
-        {ArmyFields::SpecialValue, 232, 2}, {ArmyFields::Opaque2, 234, 10},
-        {ArmyFields::Sign, 244, 2},         {ArmyFields::MoveSound, 246, 1},
-        {ArmyFields::Facing, 247, 1},       {ArmyFields::SoundMarker, 248, 2},
+        {ArmyFields::Opaque1, 225, 1},       {ArmyFields::Cost, 226, 2},
+        {ArmyFields::Setup, 228, 2},         {ArmyFields::SpecialCode, 230, 2},
+        {ArmyFields::SpecialValue, 232, 2},  {ArmyFields::Opaque2, 234, 10},
+        {ArmyFields::Sign, 244, 2},          {ArmyFields::MoveSound, 246, 1},
+        {ArmyFields::Facing, 247, 1},        {ArmyFields::SoundMarker, 248, 2},
         {ArmyFields::Sounds, 250, 2},
     };
     for (const Row& r : rows) {
@@ -100,7 +100,8 @@ TEST(ArmyRecord, LongerTextIsCutToTheField) {
 TEST(ArmyRecord, EmptyTextIsAllZeroAndReadsEmpty) {
     TArmyRecord rec = PatternRecord();
     StrToField(rec, ArmyFields::Race, "");
-    for (std::uint8_t b : FieldBytes(rec, ArmyFields::Race)) EXPECT_EQ(b, 0);
+    for (std::uint8_t b : FieldBytes(rec, ArmyFields::Race))
+        EXPECT_EQ(b, 0);
     EXPECT_EQ(FieldToStr(rec, ArmyFields::Race), "");
 }
 
@@ -108,7 +109,8 @@ TEST(ArmyRecord, ShortTextIsPaddedWithZeros) {
     TArmyRecord rec = PatternRecord();
     StrToField(rec, ArmyFields::Race, "elf");
     const std::uint8_t expected[9] = {'e', 'l', 'f', 0, 0, 0, 0, 0, 0};
-    for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(FieldBytes(rec, ArmyFields::Race)[i], expected[i]);
+    for (std::size_t i = 0; i < 9; ++i)
+        EXPECT_EQ(FieldBytes(rec, ArmyFields::Race)[i], expected[i]);
 }
 
 TEST(ArmyRecord, BytesAfterTheFirstNulAreIgnoredOnReading) {
@@ -133,9 +135,9 @@ TEST(ArmyRecord, NumbersStoreTheirLowBitsLittleEndian) {
         unsigned read;
     };
     const Case cases[] = {
-        {ArmyFields::Strength, 300, 44},  {ArmyFields::Cost, 70000, 4464},
-        {ArmyFields::Medal, 255, 255},    {ArmyFields::Sign, 65535, 65535},
-        {ArmyFields::Facing, -1, 255},    {ArmyFields::Setup, -1, 65535},
+        {ArmyFields::Strength, 300, 44}, {ArmyFields::Cost, 70000, 4464},
+        {ArmyFields::Medal, 255, 255},   {ArmyFields::Sign, 65535, 65535},
+        {ArmyFields::Facing, -1, 255},   {ArmyFields::Setup, -1, 65535},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field.name) + " " + std::to_string(c.stored));
@@ -156,7 +158,8 @@ TEST(ArmyRecord, CombatValueSitsAtTheOddOffset) {
 TEST(ArmyRecord, ClearSetsEveryByteToZero) {
     TArmyRecord rec = PatternRecord();
     ClearRecord(rec);
-    for (std::uint8_t b : RecordBytes(rec)) ASSERT_EQ(b, 0);
+    for (std::uint8_t b : RecordBytes(rec))
+        ASSERT_EQ(b, 0);
 }
 
 }  // namespace

@@ -25,7 +25,9 @@ TEST(ValueLists, CodesWithoutAnEntryMatchNothing) {
     }
 }
 
-TEST(ValueLists, SpecialCodeOfTheEmptyTextIsZero) { EXPECT_EQ(SpecialCodeOf(""), 0); }
+TEST(ValueLists, SpecialCodeOfTheEmptyTextIsZero) {
+    EXPECT_EQ(SpecialCodeOf(""), 0);
+}
 
 TEST(ValueLists, HexToIntCountsPositionsFromTheLastCharacter) {
     struct Case {
@@ -33,8 +35,8 @@ TEST(ValueLists, HexToIntCountsPositionsFromTheLastCharacter) {
         int value;
     };
     const Case cases[] = {
-        {"1A", 26}, {"2f", 47}, {"A ", 160}, {" A", 10}, {"", 0}, {"FF", 255}, {"zz", 0},
-        {"10", 16}, {"g1", 1},
+        {"1A", 26},  {"2f", 47}, {"A ", 160}, {" A", 10}, {"", 0},
+        {"FF", 255}, {"zz", 0},  {"10", 16},  {"g1", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -49,7 +51,8 @@ TEST(ValueLists, StoredNamesOfEntries) {
     EXPECT_EQ(StoredName(RaceList, 1), "human");
     EXPECT_EQ(StoredName(RaceList, 8), "dragon");
     EXPECT_EQ(StoredName(MoveBonusList, 3), "fly");
-    for (std::string_view name : CombatTerrains) EXPECT_LT(name.size(), 9u) << name;
+    for (std::string_view name : CombatTerrains)
+        EXPECT_LT(name.size(), 9u) << name;
 }
 
 TEST(ValueLists, IndexOfStoredNameMatchesTheWholeNameIgnoringAsciiCase) {
@@ -59,11 +62,21 @@ TEST(ValueLists, IndexOfStoredNameMatchesTheWholeNameIgnoringAsciiCase) {
         int index;
     };
     const Case cases[] = {
-        {TerrainList, "MNTNS", 12},    {TerrainList, "mntns", 12},     {TerrainList, "mountains", -1},
-        {TerrainList, "desertdk", 4},  {TerrainList, "Dark Desert", -1}, {TerrainList, "woods", 17},
-        {TerrainList, "", -1},         {RaceList, "human", 1},          {RaceList, "Human", 1},
-        {RaceList, "HUMAN", 1},        {RaceList, "hum", -1},           {RaceList, "humans", -1},
-        {RaceList, "none", 0},         {MoveBonusList, "FLY", 3},       {MoveBonusList, "wOODs", 7},
+        {TerrainList, "MNTNS", 12},
+        {TerrainList, "mntns", 12},
+        {TerrainList, "mountains", -1},
+        {TerrainList, "desertdk", 4},
+        {TerrainList, "Dark Desert", -1},
+        {TerrainList, "woods", 17},
+        {TerrainList, "", -1},
+        {RaceList, "human", 1},
+        {RaceList, "Human", 1},
+        {RaceList, "HUMAN", 1},
+        {RaceList, "hum", -1},
+        {RaceList, "humans", -1},
+        {RaceList, "none", 0},
+        {MoveBonusList, "FLY", 3},
+        {MoveBonusList, "wOODs", 7},
         {MoveBonusList, "fly\xE9", -1},
     };
     for (const Case& c : cases) {

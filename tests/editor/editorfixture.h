@@ -62,11 +62,14 @@ inline QString ShownIn(const TForm1& form, const QString& name) {
 }
 
 // A record with every mapped field in the form the editor writes and the given changes.
-inline army::TArmyRecord Record(std::initializer_list<std::pair<army::ArmyField, std::string>> texts,
-                                std::initializer_list<std::pair<army::ArmyField, int>> numbers = {}) {
+inline army::TArmyRecord Record(
+    std::initializer_list<std::pair<army::ArmyField, std::string>> texts,
+    std::initializer_list<std::pair<army::ArmyField, int>> numbers = {}) {
     army::TArmyRecord rec{};
-    for (const auto& [field, text] : texts) army::StrToField(rec, field, text);
-    for (const auto& [field, value] : numbers) army::PutNumber(rec, field, value);
+    for (const auto& [field, text] : texts)
+        army::StrToField(rec, field, text);
+    for (const auto& [field, value] : numbers)
+        army::PutNumber(rec, field, value);
     return rec;
 }
 

@@ -29,7 +29,7 @@ void PasteOver(QWidget* edit, const QString& text) {
 class InputTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void typingDigits_data();
     void typingDigits();
     void charactersOtherThanDigitsAreDiscarded_data();
@@ -49,13 +49,18 @@ void InputTest::typingDigits_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("after");  // the text after each key
-    QTest::newRow("7 then 3 in Move") << "edMove" << "73" << QStringList{"7", "73"};
-    QTest::newRow("1 0 1 in Medal") << "edMedal" << "101" << QStringList{"1", "10", "100"};
-    QTest::newRow("5 in Hits") << "edHits" << "5" << QStringList{"4"};
+    QTest::newRow("7 then 3 in Move") << "edMove"
+                                      << "73" << QStringList{"7", "73"};
+    QTest::newRow("1 0 1 in Medal") << "edMedal"
+                                    << "101" << QStringList{"1", "10", "100"};
+    QTest::newRow("5 in Hits") << "edHits"
+                               << "5" << QStringList{"4"};
     // "00" becomes "0" with the caret at the start, so the 7 goes in front.
-    QTest::newRow("caret at the start after a replacement")
-        << "edCost" << "007" << QStringList{"0", "0", "70"};
-    QTest::newRow("Sign up to its limit") << "edSign" << "65536" << QStringList{"6", "65", "655", "6553", "65535"};
+    QTest::newRow("caret at the start after a replacement") << "edCost"
+                                                            << "007" << QStringList{"0", "0", "70"};
+    QTest::newRow("Sign up to its limit")
+        << "edSign"
+        << "65536" << QStringList{"6", "65", "655", "6553", "65535"};
 }
 
 void InputTest::typingDigits() {
@@ -125,14 +130,30 @@ void InputTest::pasting_data() {
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("error");
-    QTest::newRow("hexadecimal") << "edCost" << "$1F" << "31" << "";
-    QTest::newRow("negative becomes 0") << "edCost" << "-5" << "0" << "";
-    QTest::newRow("above the limit") << "edHits" << "12" << "4" << "";
-    QTest::newRow("not a number") << "edCost" << "12a" << "12a"
+    QTest::newRow("hexadecimal") << "edCost"
+                                 << "$1F"
+                                 << "31"
+                                 << "";
+    QTest::newRow("negative becomes 0") << "edCost"
+                                        << "-5"
+                                        << "0"
+                                        << "";
+    QTest::newRow("above the limit") << "edHits"
+                                     << "12"
+                                     << "4"
+                                     << "";
+    QTest::newRow("not a number") << "edCost"
+                                  << "12a"
+                                  << "12a"
                                   << "'12a' is not a valid integer value.";
-    QTest::newRow("eleven digits") << "edSign" << "12345678901" << "12345678901"
+    QTest::newRow("eleven digits") << "edSign"
+                                   << "12345678901"
+                                   << "12345678901"
                                    << "'12345678901' is not a valid integer value.";
-    QTest::newRow("blanks before") << "edMove" << "  42" << "42" << "";
+    QTest::newRow("blanks before") << "edMove"
+                                   << "  42"
+                                   << "42"
+                                   << "";
 }
 
 void InputTest::pasting() {
@@ -242,11 +263,11 @@ void InputTest::tabOrderWrapsAndSelects() {
     QCOMPARE(form->txtName->selectedText(), QStringLiteral("New Unit"));
 
     const QStringList order = {
-        "txtName",      "edStrength",   "edHits",       "edMove",        "edView",
-        "edMedal",      "edCost",       "edTurns",      "edSetup",       "edUpkeep",
-        "cbSpecial",    "edSpecial",    "cbCombatBonus", "edCombat",     "cbRace1",
-        "cbRace2",      "cbMoveBonus1", "cbMoveBonus2", "cbMoveBonus3",  "cbMoveBonus4",
-        "cbMoveSound",  "edSounds",     "cbFacing",     "txtDescription", "edSign",
+        "txtName",     "edStrength",   "edHits",        "edMove",         "edView",
+        "edMedal",     "edCost",       "edTurns",       "edSetup",        "edUpkeep",
+        "cbSpecial",   "edSpecial",    "cbCombatBonus", "edCombat",       "cbRace1",
+        "cbRace2",     "cbMoveBonus1", "cbMoveBonus2",  "cbMoveBonus3",   "cbMoveBonus4",
+        "cbMoveSound", "edSounds",     "cbFacing",      "txtDescription", "edSign",
     };
     for (int i = 1; i <= order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -27,7 +27,7 @@ Q_DECLARE_METATYPE(army::TArmyRecord)
 class ShowingTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void showsRecord_data();
     void showsRecord();
     void everyNameByteShowsAsTheCodePageSays();
@@ -46,46 +46,87 @@ void ShowingTest::showsRecord_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("shown");
     const Rec none{};
-    QTest::newRow("Strength 12 shows 9") << none << Record({}, {{f::Strength, 12}}) << "edStrength" << "9";
-    QTest::newRow("Cost 20000 shows 10000") << none << Record({}, {{f::Cost, 20000}}) << "edCost" << "10000";
-    QTest::newRow("Sign 65535") << none << Record({}, {{f::Sign, 65535}}) << "edSign" << "65535";
-    QTest::newRow("Hits 255 shows 4") << none << Record({}, {{f::Hits, 255}}) << "edHits" << "4";
-    QTest::newRow("CombatValue") << none << Record({}, {{f::CombatValue, 7}}) << "edCombat" << "7";
-    QTest::newRow("SpecialValue") << none << Record({}, {{f::SpecialValue, 300}}) << "edSpecial" << "9";
-    QTest::newRow("Sounds 0") << none << Record({}, {{f::Sounds, 0}}) << "edSounds" << "0";
-    QTest::newRow("special 26") << none << Record({}, {{f::SpecialCode, 26}}) << "cbSpecial" << "1A Poison";
-    QTest::newRow("special 54") << none << Record({}, {{f::SpecialCode, 54}}) << "cbSpecial" << "36 Lifedrain";
-    QTest::newRow("special 7") << Record({}, {{f::SpecialCode, 26}}) << Record({}, {{f::SpecialCode, 7}})
-                               << "cbSpecial" << "00 None";
-    QTest::newRow("terrain mntns") << none << Record({{f::CombatTerrain, "mntns"}}) << "cbCombatBonus" << "Mountains";
-    QTest::newRow("terrain desertdk") << none << Record({{f::CombatTerrain, "desertdk"}}) << "cbCombatBonus" << "Dark Desert";
-    QTest::newRow("terrain WOODS") << none << Record({{f::CombatTerrain, "WOODS"}}) << "cbCombatBonus" << "Woods";
-    QTest::newRow("terrain empty") << Record({{f::CombatTerrain, "ice"}}) << Record({}) << "cbCombatBonus" << "None";
-    QTest::newRow("terrain unknown") << Record({{f::CombatTerrain, "ice"}}) << Record({{f::CombatTerrain, "mountains"}})
-                                     << "cbCombatBonus" << "None";
-    QTest::newRow("race Elf") << none << Record({{f::Race, "elf"}}) << "cbRace1" << "Elf";
-    QTest::newRow("empty race keeps Elf") << Record({{f::Race, "elf"}}) << Record({}) << "cbRace1" << "Elf";
-    QTest::newRow("unknown race shows None") << Record({{f::Race, "elf"}}) << Record({{f::Race, "goblin"}})
-                                             << "cbRace1" << "None";
-    QTest::newRow("second race HUMAN") << none << Record({{f::SecondRace, "HUMAN"}}) << "cbRace2" << "Human";
-    QTest::newRow("empty second race keeps Orc") << Record({{f::SecondRace, "orc"}}) << Record({}) << "cbRace2" << "Orc";
-    QTest::newRow("MoveBonus2 FLY") << none << Record({{f::MoveBonus2, "FLY"}}) << "cbMoveBonus2" << "Fly";
-    QTest::newRow("empty MoveBonus3 shows None") << Record({{f::MoveBonus3, "ice"}}) << Record({})
-                                                 << "cbMoveBonus3" << "None";
-    QTest::newRow("unknown MoveBonus4 shows None") << Record({{f::MoveBonus4, "ice"}}) << Record({{f::MoveBonus4, "swim"}})
-                                                   << "cbMoveBonus4" << "None";
-    QTest::newRow("MoveBonus1 marsh") << none << Record({{f::MoveBonus1, "marsh"}}) << "cbMoveBonus1" << "Marsh";
-    QTest::newRow("facing 7") << none << Record({}, {{f::Facing, 7}}) << "cbFacing" << "Northeast";
-    QTest::newRow("facing 9 no selection") << none << Record({}, {{f::Facing, 9}}) << "cbFacing" << "";
-    QTest::newRow("facing 8 no selection") << none << Record({}, {{f::Facing, 8}}) << "cbFacing" << "";
-    QTest::newRow("sound 1") << none << Record({}, {{f::MoveSound, 1}}) << "cbMoveSound" << "Walk";
-    QTest::newRow("sound 10") << none << Record({}, {{f::MoveSound, 10}}) << "cbMoveSound" << "Fire";
-    QTest::newRow("sound 0 no selection") << none << Record({}, {{f::MoveSound, 0}}) << "cbMoveSound" << "";
-    QTest::newRow("sound 11 no selection") << none << Record({}, {{f::MoveSound, 11}}) << "cbMoveSound" << "";
-    QTest::newRow("16-character name") << none << Record({{f::Name, "ABCDEFGHIJKLMNOP"}}) << "txtName"
-                                       << "ABCDEFGHIJKLMNOP";
-    QTest::newRow("name with stray bytes after NUL") << none << Record({{f::Name, std::string("orc\0xyz", 7)}})
-                                                     << "txtName" << "orc";
+    QTest::newRow("Strength 12 shows 9") << none << Record({}, {{f::Strength, 12}}) << "edStrength"
+                                         << "9";
+    QTest::newRow("Cost 20000 shows 10000") << none << Record({}, {{f::Cost, 20000}}) << "edCost"
+                                            << "10000";
+    QTest::newRow("Sign 65535") << none << Record({}, {{f::Sign, 65535}}) << "edSign"
+                                << "65535";
+    QTest::newRow("Hits 255 shows 4") << none << Record({}, {{f::Hits, 255}}) << "edHits"
+                                      << "4";
+    QTest::newRow("CombatValue") << none << Record({}, {{f::CombatValue, 7}}) << "edCombat"
+                                 << "7";
+    QTest::newRow("SpecialValue") << none << Record({}, {{f::SpecialValue, 300}}) << "edSpecial"
+                                  << "9";
+    QTest::newRow("Sounds 0") << none << Record({}, {{f::Sounds, 0}}) << "edSounds"
+                              << "0";
+    QTest::newRow("special 26") << none << Record({}, {{f::SpecialCode, 26}}) << "cbSpecial"
+                                << "1A Poison";
+    QTest::newRow("special 54") << none << Record({}, {{f::SpecialCode, 54}}) << "cbSpecial"
+                                << "36 Lifedrain";
+    QTest::newRow("special 7") << Record({}, {{f::SpecialCode, 26}})
+                               << Record({}, {{f::SpecialCode, 7}}) << "cbSpecial"
+                               << "00 None";
+    QTest::newRow("terrain mntns")
+        << none << Record({{f::CombatTerrain, "mntns"}}) << "cbCombatBonus"
+        << "Mountains";
+    QTest::newRow("terrain desertdk")
+        << none << Record({{f::CombatTerrain, "desertdk"}}) << "cbCombatBonus"
+        << "Dark Desert";
+    QTest::newRow("terrain WOODS")
+        << none << Record({{f::CombatTerrain, "WOODS"}}) << "cbCombatBonus"
+        << "Woods";
+    QTest::newRow("terrain empty")
+        << Record({{f::CombatTerrain, "ice"}}) << Record({}) << "cbCombatBonus"
+        << "None";
+    QTest::newRow("terrain unknown") << Record({{f::CombatTerrain, "ice"}})
+                                     << Record({{f::CombatTerrain, "mountains"}}) << "cbCombatBonus"
+                                     << "None";
+    QTest::newRow("race Elf") << none << Record({{f::Race, "elf"}}) << "cbRace1"
+                              << "Elf";
+    QTest::newRow("empty race keeps Elf") << Record({{f::Race, "elf"}}) << Record({}) << "cbRace1"
+                                          << "Elf";
+    QTest::newRow("unknown race shows None")
+        << Record({{f::Race, "elf"}}) << Record({{f::Race, "goblin"}}) << "cbRace1"
+        << "None";
+    QTest::newRow("second race HUMAN") << none << Record({{f::SecondRace, "HUMAN"}}) << "cbRace2"
+                                       << "Human";
+    QTest::newRow("empty second race keeps Orc")
+        << Record({{f::SecondRace, "orc"}}) << Record({}) << "cbRace2"
+        << "Orc";
+    QTest::newRow("MoveBonus2 FLY") << none << Record({{f::MoveBonus2, "FLY"}}) << "cbMoveBonus2"
+                                    << "Fly";
+    QTest::newRow("empty MoveBonus3 shows None")
+        << Record({{f::MoveBonus3, "ice"}}) << Record({}) << "cbMoveBonus3"
+        << "None";
+    QTest::newRow("unknown MoveBonus4 shows None")
+        << Record({{f::MoveBonus4, "ice"}}) << Record({{f::MoveBonus4, "swim"}}) << "cbMoveBonus4"
+        << "None";
+    QTest::newRow("MoveBonus1 marsh")
+        << none << Record({{f::MoveBonus1, "marsh"}}) << "cbMoveBonus1"
+        << "Marsh";
+    QTest::newRow("facing 7") << none << Record({}, {{f::Facing, 7}}) << "cbFacing"
+                              << "Northeast";
+    QTest::newRow("facing 9 no selection") << none << Record({}, {{f::Facing, 9}}) << "cbFacing"
+                                           << "";
+    QTest::newRow("facing 8 no selection") << none << Record({}, {{f::Facing, 8}}) << "cbFacing"
+                                           << "";
+    QTest::newRow("sound 1") << none << Record({}, {{f::MoveSound, 1}}) << "cbMoveSound"
+                             << "Walk";
+    QTest::newRow("sound 10") << none << Record({}, {{f::MoveSound, 10}}) << "cbMoveSound"
+                              << "Fire";
+    QTest::newRow("sound 0 no selection")
+        << none << Record({}, {{f::MoveSound, 0}}) << "cbMoveSound"
+        << "";
+    QTest::newRow("sound 11 no selection")
+        << none << Record({}, {{f::MoveSound, 11}}) << "cbMoveSound"
+        << "";
+    QTest::newRow("16-character name")
+        << none << Record({{f::Name, "ABCDEFGHIJKLMNOP"}}) << "txtName"
+        << "ABCDEFGHIJKLMNOP";
+    QTest::newRow("name with stray bytes after NUL")
+        << none << Record({{f::Name, std::string("orc\0xyz", 7)}}) << "txtName"
+        << "orc";
 }
 
 void ShowingTest::showsRecord() {
@@ -123,7 +164,9 @@ void ShowingTest::everyNameByteShowsAsTheCodePageSays() {
 
 void ShowingTest::descriptionShowsLineBreaksAndLoneControls() {
     auto form = OpenWindow();
-    form->ArmyRec = Record({{f::Description, "a\xA0" "b\r\nc\rd\ne"}});
+    form->ArmyRec = Record({{f::Description,
+                             "a\xA0"
+                             "b\r\nc\rd\ne"}});
     form->LoadArmy();
     QCOMPARE(ShownIn(*form, "txtDescription"), QStringLiteral("a\u00A0b\nc\u240Dd\u240Ae"));
     QCOMPARE(form->lbDescription->text(), QStringLiteral("Description (10/128)"));
@@ -147,11 +190,12 @@ void ShowingTest::startWithoutArguments() {
                  QString::fromUtf8(army::NumericFields[i].initialText));
     }
     const char* lists[][2] = {
-        {"cbSpecial", "00 None"},   {"cbCombatBonus", "None"}, {"cbRace1", "None"},
-        {"cbRace2", "None"},        {"cbMoveSound", "Walk"},   {"cbFacing", "North"},
-        {"cbMoveBonus1", "None"},   {"cbMoveBonus4", "None"},
+        {"cbSpecial", "00 None"}, {"cbCombatBonus", "None"}, {"cbRace1", "None"},
+        {"cbRace2", "None"},      {"cbMoveSound", "Walk"},   {"cbFacing", "North"},
+        {"cbMoveBonus1", "None"}, {"cbMoveBonus4", "None"},
     };
-    for (const auto& [name, entry] : lists) QCOMPARE(ShownIn(*form, name), QString(entry));
+    for (const auto& [name, entry] : lists)
+        QCOMPARE(ShownIn(*form, name), QString(entry));
     QCOMPARE(ShownIn(*form, "txtDescription"), QString());
     QCOMPARE(form->lbDescription->text(), QStringLiteral("Description (0/128)"));
     QVERIFY(!form->miSave->isEnabled());
@@ -164,8 +208,9 @@ void ShowingTest::startWithoutArguments() {
 void ShowingTest::startWithExistingFile() {
     FrameworkRecorder recorder;
     QTemporaryDir dir;
-    const army::TArmyRecord rec = Record({{f::Name, "Ogre"}, {f::Race, "orc"}, {f::Description, "big"}},
-                                         {{f::Strength, 7}, {f::MoveSound, 3}, {f::Facing, 4}});
+    const army::TArmyRecord rec =
+        Record({{f::Name, "Ogre"}, {f::Race, "orc"}, {f::Description, "big"}},
+               {{f::Strength, 7}, {f::MoveSound, 3}, {f::Facing, 4}});
     const std::string path = WriteFile(dir, "ogre.arm", BytesOf(rec));
     auto form = OpenWindow({path});
     QCOMPARE(form->windowTitle(), QStringLiteral("Ogre - Quorvel Unit Editor"));
