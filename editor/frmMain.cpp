@@ -565,8 +565,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             // Only a move to another field of the window counts as leaving the field; a menu,
             // a popup or another window taking the focus does not.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
-                reason != Qt::MenuBarFocusReason) {
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason ||
+                reason == Qt::OtherFocusReason) {
                 framework::Guard(this, [&] { NumericExit(edit); });
             }
         }
