@@ -146,9 +146,9 @@ void CopyOwnerAndMode(int fd, const struct stat& old) {
 }
 
 // Where no new file may be made beside the target, the target itself is rewritten.
-void WriteInPlace(int fd, const TArmyRecord& rec) {
-    WriteFully(fd, RecordBytes(rec).data(), kArmyRecordSize, 0);
-    if (::ftruncate(fd, kArmyRecordSize) != 0) throw IOErrorOfErrno(errno);
+void WriteInPlace(int fd, std::span<const std::uint8_t> bytes) {
+    WriteFully(fd, bytes.data(), bytes.size(), 0);
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) throw IOErrorOfErrno(errno);
     Sync(fd);
 }
 
@@ -182,6 +182,10 @@ void ReadArmyFile(const std::string& path, TArmyRecord& rec) {
 }
 
 void WriteArmyFile(const std::string& path, const TArmyRecord& rec) {
+    WriteFileSafely(path, RecordBytes(rec));
+}
+
+void WriteFileSafely(const std::string& path, std::span<const std::uint8_t> bytes) {
     const std::string target = ResolveLinks(path);
 
     struct stat old {};
@@ -199,14 +203,14 @@ void WriteArmyFile(const std::string& path, const TArmyRecord& rec) {
     if (!tmp.ok()) {
         const int err = errno;
         if (exists && (err == EACCES || err == EPERM)) {
-            WriteInPlace(existing.get(), rec);
+            WriteInPlace(existing.get(), bytes);
             existing.Close();
             return;
         }
         RaiseForPath(err, target);
     }
 
-    WriteFully(tmp.fd(), RecordBytes(rec).data(), kArmyRecordSize, 0);
+    WriteFully(tmp.fd(), bytes.data(), bytes.size(), 0);
     if (exists) {
         CopyOwnerAndMode(tmp.fd(), old);
     } else if (::fchmod(tmp.fd(), NewFileMode()) != 0) {

@@ -2,6 +2,8 @@
 // block of 252 bytes and throw InOutError on failure.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "record.h"
@@ -25,5 +27,8 @@ void ReadArmyFile(const std::string& path, TArmyRecord& rec);
 // "File access denied" and left untouched. Only where the directory refuses new files but the
 // file itself is writable is the file written in place. A new file gets 0666 less the umask.
 void WriteArmyFile(const std::string& path, const TArmyRecord& rec);
+
+// The same safe save for any bytes (WriteArmyFile writes the record's 252 through it).
+void WriteFileSafely(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace army

@@ -9,4 +9,5 @@
 #include "integers.h"
 #include "numericfields.h"
 #include "record.h"
+#include "shown.h"
 #include "valuelists.h"

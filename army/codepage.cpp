@@ -97,4 +97,51 @@ std::size_t StoredDescriptionLength(std::u32string_view chars) {
     return n;
 }
 
+std::string CharsToUtf8(std::u32string_view chars) {
+    std::string out;
+    auto put = [&out](char32_t bits) { out.push_back(static_cast<char>(bits)); };
+    for (char32_t c : chars) {
+        if (c < 0x80) {
+            put(c);
+        } else if (c < 0x800) {
+            put(0xC0 | (c >> 6)), put(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            put(0xE0 | (c >> 12)), put(0x80 | ((c >> 6) & 0x3F)), put(0x80 | (c & 0x3F));
+        } else {
+            put(0xF0 | (c >> 18)), put(0x80 | ((c >> 12) & 0x3F));
+            put(0x80 | ((c >> 6) & 0x3F)), put(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::optional<std::u32string> Utf8ToChars(std::string_view utf8) {
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        std::size_t extra = 0;
+        char32_t c = lead;
+        char32_t least = 0;
+        if (lead >= 0xF0 && lead <= 0xF4) {
+            extra = 3, c = lead & 0x07, least = 0x10000;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            extra = 2, c = lead & 0x0F, least = 0x800;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            extra = 1, c = lead & 0x1F, least = 0x80;
+        } else if (lead >= 0x80) {
+            return std::nullopt;
+        }
+        if (utf8.size() - i <= extra) return std::nullopt;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + k]);
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+        out.push_back(c);
+        i += extra + 1;
+    }
+    return out;
+}
+
 }  // namespace army

@@ -31,4 +31,8 @@ std::optional<std::string> CharsToDescription(std::u32string_view chars);
 // The number of bytes the shown text takes when stored (a line break counts two).
 std::size_t StoredDescriptionLength(std::u32string_view chars);
 
+// UTF-8, for front ends that read and write it. Malformed input gives nothing.
+std::string CharsToUtf8(std::u32string_view chars);
+std::optional<std::u32string> Utf8ToChars(std::string_view utf8);
+
 }  // namespace army

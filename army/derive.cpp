@@ -13,4 +13,9 @@ unsigned SoundMarkerFor(unsigned sounds) {
     return sounds != 0 ? 5 : 0;
 }
 
+void DeriveSavedFields(TArmyRecord& rec, std::string_view path) {
+    PutNumber(rec, ArmyFields::SoundMarker, SoundMarkerFor(GetNumber(rec, ArmyFields::Sounds)));
+    StrToField(rec, ArmyFields::FileStem, FileStemOf(path));
+}
+
 }  // namespace army

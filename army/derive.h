@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "record.h"
+
 namespace army {
 
 // The base name a record remembers of its file: the characters of the path's last component
@@ -13,5 +15,8 @@ std::string FileStemOf(std::string_view path);
 
 // 5 when the unit has sounds, else 0.
 unsigned SoundMarkerFor(unsigned sounds);
+
+// Both derived fields as a save to `path` sets them.
+void DeriveSavedFields(TArmyRecord& rec, std::string_view path);
 
 }  // namespace army

@@ -213,7 +213,6 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QMainWin
     setFont(WindowFont());
     CreateFields();
     CreateMenu();
-    CreateDialogs();
     PlaceControls();
     setWindowTitle(QStringLiteral("New Unit") + kCaptionSuffix);
     framework::Guard(this, [&] { FormCreate(args); });
@@ -328,20 +327,35 @@ void TForm1::CreateMenu() {
     }
 }
 
-void TForm1::CreateDialogs() {
-    auto configure = [this](const char* name, QFileDialog::AcceptMode mode) {
-        auto* dialog = new QFileDialog(this);
-        dialog->setObjectName(QString::fromUtf8(name));
-        dialog->setAcceptMode(mode);
-        dialog->setFileMode(QFileDialog::AnyFile);
-        dialog->setNameFilter(QStringLiteral("Quorvel Army (*.arm)"));
-        dialog->setDefaultSuffix(QStringLiteral("arm"));
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
-        dialog->setOption(QFileDialog::DontConfirmOverwrite, mode == QFileDialog::AcceptOpen);
-        return dialog;
-    };
-    dlgOpen = configure("dlgOpen", QFileDialog::AcceptOpen);
-    dlgSave = configure("dlgSave", QFileDialog::AcceptSave);
+// A file dialog starts in the folder Qt picks for a new one, which after a dialog was used is
+// the folder last visited in it. Both dialogs start where the first one made started, as when
+// they were made together.
+QFileDialog* TForm1::CreateDialog(const char* name, bool save) {
+    const QFileDialog::AcceptMode mode = save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen;
+    auto* dialog = new QFileDialog(this);
+    if (dialogStartFolder_.isEmpty()) {
+        dialogStartFolder_ = dialog->directory().absolutePath();
+    } else {
+        dialog->setDirectory(dialogStartFolder_);
+    }
+    dialog->setObjectName(QString::fromUtf8(name));
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QStringLiteral("Quorvel Army (*.arm)"));
+    dialog->setDefaultSuffix(QStringLiteral("arm"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, mode == QFileDialog::AcceptOpen);
+    return dialog;
+}
+
+QFileDialog& TForm1::OpenDialog() {
+    if (!dlgOpen) dlgOpen = CreateDialog("dlgOpen", false);
+    return *dlgOpen;
+}
+
+QFileDialog& TForm1::SaveDialog() {
+    if (!dlgSave) dlgSave = CreateDialog("dlgSave", true);
+    return *dlgSave;
 }
 
 void TForm1::PlaceControls() {
@@ -411,43 +425,20 @@ void TForm1::LoadArmy() {
     show(edCombat, fields::CombatValue);
     show(edSpecial, fields::SpecialValue);
 
+    auto number = [this](const army::ArmyField& field) { return army::GetNumber(ArmyRec, field); };
+    auto text = [this](const army::ArmyField& field) { return army::FieldToStr(ArmyRec, field); };
     cbSpecial->setCurrentIndex(0);
-    const int special =
-        army::SpecialIndexOfCode(static_cast<int>(army::GetNumber(ArmyRec, fields::SpecialCode)));
-    if (special != army::kNoEntry) cbSpecial->setCurrentIndex(special);
-
-    const std::string terrain = army::FieldToStr(ArmyRec, fields::CombatTerrain);
-    const int terrainIndex =
-        terrain.empty() ? 0 : army::IndexOfStoredName(army::TerrainList, terrain);
-    cbCombatBonus->setCurrentIndex(terrainIndex == army::kNoEntry ? 0 : terrainIndex);
-
-    // An empty stored race keeps the list's selection; an unknown one falls back to "None".
-    const std::pair<QComboBox*, const army::ArmyField&> races[] = {{cbRace1, fields::Race},
-                                                                   {cbRace2, fields::SecondRace}};
-    for (const auto& [list, field] : races) {
-        const std::string name = army::FieldToStr(ArmyRec, field);
-        if (!name.empty()) list->setCurrentIndex(army::IndexOfStoredName(army::RaceList, name));
-        if (list->currentIndex() == army::kNoEntry) list->setCurrentIndex(0);
-    }
-
-    // An empty or unknown movement bonus shows "None".
-    const std::pair<QComboBox*, const army::ArmyField&> bonuses[] = {
-        {cbMoveBonus1, fields::MoveBonus1},
-        {cbMoveBonus2, fields::MoveBonus2},
-        {cbMoveBonus3, fields::MoveBonus3},
-        {cbMoveBonus4, fields::MoveBonus4}};
-    for (const auto& [list, field] : bonuses) {
-        const std::string name = army::FieldToStr(ArmyRec, field);
-        if (!name.empty()) {
-            list->setCurrentIndex(army::IndexOfStoredName(army::MoveBonusList, name));
-        }
-        if (list->currentIndex() == army::kNoEntry || name.empty()) list->setCurrentIndex(0);
-    }
-
-    cbFacing->setCurrentIndex(
-        army::FacingIndex(static_cast<int>(army::GetNumber(ArmyRec, fields::Facing))));
-    cbMoveSound->setCurrentIndex(
-        army::MoveSoundIndex(static_cast<int>(army::GetNumber(ArmyRec, fields::MoveSound))));
+    cbSpecial->setCurrentIndex(army::ShownSpecialIndex(number(fields::SpecialCode)));
+    cbCombatBonus->setCurrentIndex(army::ShownTerrainIndex(text(fields::CombatTerrain)));
+    cbRace1->setCurrentIndex(army::ShownRaceIndex(text(fields::Race), cbRace1->currentIndex()));
+    cbRace2->setCurrentIndex(
+        army::ShownRaceIndex(text(fields::SecondRace), cbRace2->currentIndex()));
+    cbMoveBonus1->setCurrentIndex(army::ShownMoveBonusIndex(text(fields::MoveBonus1)));
+    cbMoveBonus2->setCurrentIndex(army::ShownMoveBonusIndex(text(fields::MoveBonus2)));
+    cbMoveBonus3->setCurrentIndex(army::ShownMoveBonusIndex(text(fields::MoveBonus3)));
+    cbMoveBonus4->setCurrentIndex(army::ShownMoveBonusIndex(text(fields::MoveBonus4)));
+    cbFacing->setCurrentIndex(army::ShownFacingIndex(number(fields::Facing)));
+    cbMoveSound->setCurrentIndex(army::ShownMoveSoundIndex(number(fields::MoveSound)));
 
     show(edSounds, fields::Sounds);
     show(edSign, fields::Sign);
@@ -518,7 +509,7 @@ void TForm1::miCreateNewClick() {
 // A failed read changes nothing: the file name, the Save item and the fields change only once
 // the whole record was read.
 void TForm1::miOpenClick() {
-    const std::optional<QString> chosen = framework::ExecFileDialog(*dlgOpen);
+    const std::optional<QString> chosen = framework::ExecFileDialog(OpenDialog());
     if (!chosen) return;
     const std::string path = LocalPath(*chosen);
     army::ReadArmyFile(path, ArmyRec);
@@ -535,7 +526,7 @@ void TForm1::miSaveClick() {
 // A failed save changes nothing but the record: the file name, the Save item and the caption
 // change only once the file was written.
 void TForm1::miSaveAsClick() {
-    const std::optional<QString> chosen = framework::ExecFileDialog(*dlgSave);
+    const std::optional<QString> chosen = framework::ExecFileDialog(SaveDialog());
     if (!chosen) return;
     const std::string path = LocalPath(*chosen);
     SaveArmy(path);

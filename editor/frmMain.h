@@ -86,8 +86,12 @@ class TForm1 : public QMainWindow {
     QAction* N1;
     QAction* miExit;
 
-    QFileDialog* dlgOpen;
-    QFileDialog* dlgSave;
+    // The file dialogs of Open and Save As, made on first use (building one costs more than the
+    // whole rest of the window): null until then. OpenDialog() and SaveDialog() make them.
+    QFileDialog* dlgOpen = nullptr;
+    QFileDialog* dlgSave = nullptr;
+    QFileDialog& OpenDialog();
+    QFileDialog& SaveDialog();
 
     // The numeric edits in the order of army::NumericFields.
     std::array<QLineEdit*, army::NumericFields.size()> numericEdits{};
@@ -98,7 +102,7 @@ class TForm1 : public QMainWindow {
   private:
     void CreateFields();
     void CreateMenu();
-    void CreateDialogs();
+    QFileDialog* CreateDialog(const char* name, bool save);
     void PlaceControls();
     void FormCreate(const std::vector<std::string>& args);
 
@@ -111,6 +115,9 @@ class TForm1 : public QMainWindow {
     void txtDescriptionChange();
 
     void SetCaptionFromRecord();
+
+    // The folder the first file dialog made started in, where the other one starts too.
+    QString dialogStartFolder_;
 
     // Where the description's last change inserted text, for the limit and code page rules.
     int descriptionInsertPos_ = 0;

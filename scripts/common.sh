@@ -4,8 +4,9 @@
 # Everything the project builds, tests and runs with, as Debian package names.
 QUORVEL_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  libgtest-dev
+  libgtest-dev nlohmann-json3-dev
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2
+  libbenchmark-dev hyperfine time
 )
 
 # Installs whatever of the packages is missing (through sudo when not root); silent when none is.

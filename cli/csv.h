@@ -1,0 +1,37 @@
+// Comma-separated values as RFC 4180 describes them: fields separated by commas, records by line
+// breaks, a field in double quotes may hold commas, quotes (doubled) and line breaks.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace csv {
+
+struct Row {
+    int line;  // the line the record starts on, counted from 1
+    std::vector<std::string> cells;
+};
+
+// A text that is not well-formed CSV: where and what.
+class ParseError : public std::runtime_error {
+  public:
+    ParseError(int line, const std::string& what);
+    int line() const { return line_; }
+
+  private:
+    int line_;
+};
+
+// Parses the whole text. Records may end in CR LF or LF; a UTF-8 byte order mark at the start
+// and an empty last line are ignored. Throws ParseError.
+std::vector<Row> Parse(std::string_view text);
+
+// One field as it is written: in quotes, with quotes doubled, when it holds a comma, a quote or a
+// line break, or starts or ends with a blank; else as it is.
+std::string Field(std::string_view value);
+// A record: the fields joined by commas, ended by CR LF.
+std::string Record(const std::vector<std::string>& fields);
+
+}  // namespace csv

@@ -1,0 +1,224 @@
+#include "fields.h"
+
+#include <span>
+
+namespace cli {
+
+namespace {
+
+namespace af = army::ArmyFields;
+
+const army::NumericField* Numeric(std::string_view control) {
+    for (const army::NumericField& n : army::NumericFields) {
+        if (n.control == control) return &n;
+    }
+    return nullptr;
+}
+
+std::string Utf8(std::string_view bytes) {
+    return army::CharsToUtf8(army::BytesToChars(bytes));
+}
+
+// The entry of a list whose display text, or stored name, is the value (ignoring ASCII case).
+int EntryOf(std::span<const std::string_view> display, const army::NamedList* named,
+            std::string_view value) {
+    for (std::size_t i = 0; i < display.size(); ++i) {
+        if (army::SameTextIgnoringCase(display[i], value)) return static_cast<int>(i);
+    }
+    return named ? army::IndexOfStoredName(*named, value) : army::kNoEntry;
+}
+
+const army::NamedList* NamedListOf(ValueKind kind) {
+    switch (kind) {
+        case ValueKind::Terrain:
+            return &army::TerrainList;
+        case ValueKind::Race:
+            return &army::RaceList;
+        case ValueKind::MoveBonus:
+            return &army::MoveBonusList;
+        default:
+            return nullptr;
+    }
+}
+
+std::span<const std::string_view> DisplayListOf(ValueKind kind) {
+    switch (kind) {
+        case ValueKind::Special:
+            return army::SpecialAbilities;
+        case ValueKind::Facing:
+            return army::Facings;
+        case ValueKind::MoveSound:
+            return army::MoveSounds;
+        default:
+            return NamedListOf(kind)->display;
+    }
+}
+
+// A list entry shown from its index, or the stored value when the window shows something else.
+Shown ListShown(std::span<const std::string_view> display, int index, int windowIndex,
+                std::string stored) {
+    const std::string windowText =
+        windowIndex == army::kNoEntry ? std::string() : std::string(display[windowIndex]);
+    if (index != army::kNoEntry && index == windowIndex) return {windowText, std::nullopt};
+    return {std::move(stored), windowText};
+}
+
+std::optional<std::string> ApplyText(army::TArmyRecord& rec, const EditField& f,
+                                     std::string_view value) {
+    std::optional<std::u32string> chars = army::Utf8ToChars(value);
+    if (!chars) return "is not valid UTF-8";
+    std::optional<std::string> bytes;
+    if (f.kind == ValueKind::Description) {
+        std::u32string lines;  // any line break of the CSV is one line break of the description
+        for (std::size_t i = 0; i < chars->size(); ++i) {
+            const char32_t c = (*chars)[i];
+            if (c == U'\r' && i + 1 < chars->size() && (*chars)[i + 1] == U'\n') continue;
+            lines.push_back(c == U'\r' ? U'\n' : c);
+        }
+        bytes = army::CharsToDescription(lines);
+    } else {
+        bytes = army::CharsToBytes(*chars);
+    }
+    if (!bytes) return "holds a character the army file cannot store";
+    if (bytes->size() > f.field.width) {
+        return "is longer than the field's " + std::to_string(f.field.width) +
+               (f.kind == ValueKind::Description ? " bytes (a line break takes two)"
+                                                 : " characters");
+    }
+    army::StrToField(rec, f.field, *bytes);
+    return std::nullopt;
+}
+
+std::optional<std::string> ApplyNumber(army::TArmyRecord& rec, const EditField& f,
+                                       std::string_view value) {
+    std::int32_t n = 0;
+    try {
+        n = army::StrToInt(value);
+    } catch (const army::ConvertError& e) {
+        return "is not a valid integer value";
+    }
+    if (n < 0) return "is below 0";
+    if (n > f.numeric->limit) return "is above the limit " + std::to_string(f.numeric->limit);
+    army::PutNumber(rec, f.field, n);
+    return std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<EditField>& EditFields() {
+    static const std::vector<EditField> fields = [] {
+        auto number = [](const army::ArmyField& field, std::string_view control,
+                         std::string_view label) {
+            return EditField{field.name, label, ValueKind::Number, field, Numeric(control)};
+        };
+        auto of = [](const army::ArmyField& field, std::string_view label, ValueKind kind) {
+            return EditField{field.name, label, kind, field};
+        };
+        return std::vector<EditField>{
+            of(af::Name, "Name", ValueKind::Name),
+            of(af::Description, "Description", ValueKind::Description),
+            number(af::Medal, "edMedal", "Medal"),
+            number(af::Strength, "edStrength", "Strength"),
+            number(af::Move, "edMove", "Move"),
+            number(af::Hits, "edHits", "Hits"),
+            number(af::Turns, "edTurns", "Turns"),
+            number(af::Upkeep, "edUpkeep", "Upkeep"),
+            number(af::View, "edView", "View"),
+            of(af::Race, "Race", ValueKind::Race),
+            of(af::SecondRace, "Second Race", ValueKind::Race),
+            of(af::MoveBonus1, "Move bonus 1", ValueKind::MoveBonus),
+            of(af::MoveBonus2, "Move bonus 2", ValueKind::MoveBonus),
+            of(af::MoveBonus3, "Move bonus 3", ValueKind::MoveBonus),
+            of(af::MoveBonus4, "Move bonus 4", ValueKind::MoveBonus),
+            of(af::CombatTerrain, "Combat Bonus", ValueKind::Terrain),
+            number(af::CombatValue, "edCombat", "Combat Bonus Value"),
+            number(af::Cost, "edCost", "Cost"),
+            number(af::Setup, "edSetup", "Setup"),
+            of(af::SpecialCode, "Special Ability", ValueKind::Special),
+            number(af::SpecialValue, "edSpecial", "Special Ability Value"),
+            number(af::Sign, "edSign", "Sign"),
+            of(af::MoveSound, "Move Sound", ValueKind::MoveSound),
+            of(af::Facing, "Facing", ValueKind::Facing),
+            number(af::Sounds, "edSounds", "Sounds"),
+        };
+    }();
+    return fields;
+}
+
+const EditField* FindEditField(std::string_view column) {
+    for (const EditField& f : EditFields()) {
+        if (army::SameTextIgnoringCase(f.column, column)) return &f;
+    }
+    return nullptr;
+}
+
+Shown Show(const army::TArmyRecord& rec, const EditField& f) {
+    const std::string text = army::FieldToStr(rec, f.field);
+    const unsigned number =
+        f.field.kind == army::FieldKind::Number ? army::GetNumber(rec, f.field) : 0;
+    switch (f.kind) {
+        case ValueKind::Name:
+            return {Utf8(text), std::nullopt};
+        case ValueKind::Description:
+            return {army::CharsToUtf8(army::DescriptionToChars(text)), std::nullopt};
+        case ValueKind::Number: {
+            const auto shown = army::ClampToLimit(*f.numeric, number);
+            if (shown == number) return {std::to_string(number), std::nullopt};
+            return {std::to_string(number), std::to_string(shown)};
+        }
+        case ValueKind::Special:
+            return ListShown(army::SpecialAbilities,
+                             army::SpecialIndexOfCode(static_cast<int>(number)),
+                             army::ShownSpecialIndex(number), std::to_string(number));
+        case ValueKind::Facing:
+            return ListShown(army::Facings, army::ShownFacingIndex(number),
+                             army::ShownFacingIndex(number), std::to_string(number));
+        case ValueKind::MoveSound:
+            return ListShown(army::MoveSounds, army::ShownMoveSoundIndex(number),
+                             army::ShownMoveSoundIndex(number), std::to_string(number));
+        case ValueKind::Terrain:
+        case ValueKind::Race:
+        case ValueKind::MoveBonus: {
+            const army::NamedList& list = *NamedListOf(f.kind);
+            const int index = text.empty() ? army::kNoEntry : army::IndexOfStoredName(list, text);
+            // In a window just opened an empty race keeps the initial "None".
+            const int windowIndex = f.kind == ValueKind::Terrain ? army::ShownTerrainIndex(text)
+                                    : f.kind == ValueKind::Race  ? army::ShownRaceIndex(text, 0)
+                                                                 : army::ShownMoveBonusIndex(text);
+            return ListShown(list.display, index, windowIndex, Utf8(text));
+        }
+    }
+    return {};
+}
+
+std::optional<std::string> Apply(army::TArmyRecord& rec, const EditField& f,
+                                 std::string_view value) {
+    if (Show(rec, f).text == value) return std::nullopt;
+    switch (f.kind) {
+        case ValueKind::Name:
+        case ValueKind::Description:
+            return ApplyText(rec, f, value);
+        case ValueKind::Number:
+            return ApplyNumber(rec, f, value);
+        default:
+            break;
+    }
+    const int index = EntryOf(DisplayListOf(f.kind), NamedListOf(f.kind), value);
+    if (index == army::kNoEntry) return "is not an entry of the list";
+    switch (f.kind) {
+        case ValueKind::Special:
+            army::PutNumber(rec, f.field, army::SpecialCodeOf(army::SpecialAbilities[index]));
+            break;
+        case ValueKind::Facing:
+            army::PutNumber(rec, f.field, army::FacingNumber(index));
+            break;
+        case ValueKind::MoveSound:
+            army::PutNumber(rec, f.field, army::MoveSoundNumber(index));
+            break;
+        default:
+            army::StrToField(rec, f.field, army::StoredName(*NamedListOf(f.kind), index));
+    }
+    return std::nullopt;
+}
+
+}  // namespace cli
