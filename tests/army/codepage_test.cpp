@@ -66,5 +66,15 @@ TEST(CodePage, DescriptionLineBreaksAndLoneControlsRoundTrip) {
     EXPECT_FALSE(CharsToDescription(U"a\u0416").has_value());
 }
 
+TEST(CodePage, Utf8RoundTripsAndRefusesMalformedInput) {
+    const std::u32string chars = U"a\u00E9\u20AC\U0001F600\u0081";
+    EXPECT_EQ(CharsToUtf8(chars), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xC2\x81");
+    EXPECT_EQ(Utf8ToChars(CharsToUtf8(chars)), chars);
+    for (const char* bad : {"\xC3", "\xC0\x80", "\xED\xA0\x80", "\xFF", "a\x80", "\xE2\x82"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(Utf8ToChars(bad).has_value());
+    }
+}
+
 }  // namespace
 }  // namespace army
