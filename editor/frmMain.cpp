@@ -24,6 +24,12 @@
 
 #include "framework.h"
 
+// The window's icon lives in the editor library's resources; a static library's resources are
+// linked in only when something names them.
+static void InitEditorResources() {
+    Q_INIT_RESOURCE(editor);
+}
+
 namespace {
 
 namespace fields = army::ArmyFields;
@@ -211,6 +217,11 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QMainWin
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(WindowFont());
+    InitEditorResources();
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/quorvel-unit-editor-64.png"));
+    icon.addFile(QStringLiteral(":/icons/quorvel-unit-editor-256.png"));
+    setWindowIcon(icon);
     CreateFields();
     CreateMenu();
     PlaceControls();

@@ -323,6 +323,11 @@ void InputTest::layoutMenuAndNames() {
     QCOMPARE(items, (QStringList{"&Create New", "&Open", "&Save", "Save &As...", "-", "&Exit"}));
     QVERIFY(!form->miSave->isEnabled());
     QCOMPARE(form->windowTitle(), QStringLiteral("New Unit - Quorvel Unit Editor"));
+
+    // The program's icon, at the sizes a desktop asks for.
+    const QList<QSize> sizes = form->windowIcon().availableSizes();
+    QVERIFY(sizes.contains(QSize(64, 64)));
+    QVERIFY(sizes.contains(QSize(256, 256)));
 }
 
 QTEST_MAIN(InputTest)
