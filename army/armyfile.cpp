@@ -6,7 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <random>
+#include <string>
+#include <utility>
 
 #include "errors.h"
 
@@ -38,10 +43,42 @@ class Fd {
     int fd_;
 };
 
-// A freshly created temporary file that is removed unless Commit() was called.
+constexpr char kTempPrefix[] = ".quorvel-save-";
+
+// A fresh "XXXXXX" for a temporary name, from the letters and digits mkostemp uses.
+std::string RandomSuffix() {
+    static constexpr char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // Names only need to differ (a taken one is skipped), not to be unpredictable: linkat never
+    // follows or replaces what is already there.
+    thread_local std::mt19937_64 engine{
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^
+                                   (static_cast<std::int64_t>(::getpid()) << 32))};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
+    std::string suffix(6, 'X');
+    for (char& c : suffix)
+        c = kChars[pick(engine)];
+    return suffix;
+}
+
+// A new temporary file in `dir` that is removed unless Commit() was called. Where the file
+// system allows it, the file is made without a name (O_TMPFILE) and only Link(), right before
+// the rename, gives it one, so a process killed while writing it leaves nothing behind; else it
+// is made under its name at once (mkostemp). Either name is ".quorvel-save-XXXXXX". On failure
+// ok() is false and errno tells why.
 class TempFile {
   public:
-    explicit TempFile(std::string pattern) : path_(std::move(pattern)) {
+    explicit TempFile(const std::string& dir) : dir_(dir) {
+        fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            // Naming it later goes through /proc; without /proc it is made with a name.
+            struct stat st {};
+            if (::stat(ProcPath().c_str(), &st) == 0) return;
+            ::close(fd_);
+        } else if (errno != EOPNOTSUPP && errno != EISDIR) {
+            return;  // a failure mkostemp would meet too; EISDIR: a kernel without O_TMPFILE
+        }
+        path_ = dir + "/" + kTempPrefix + "XXXXXX";
         fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
         if (fd_ < 0) path_.clear();
     }
@@ -53,6 +90,22 @@ class TempFile {
     }
     bool ok() const { return fd_ >= 0; }
     int fd() const { return fd_; }
+    // Gives a file made without a name a fresh temporary name; a named one keeps its own.
+    void Link() {
+        if (!path_.empty()) return;
+        constexpr int kAttempts = 100;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            std::string name = dir_ + "/" + kTempPrefix + RandomSuffix();
+            if (::linkat(AT_FDCWD, ProcPath().c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                path_ = std::move(name);
+                return;
+            }
+            if (errno != EEXIST) throw IOErrorOfErrno(errno);
+        }
+        throw IOErrorOfErrno(EEXIST);
+    }
+    // The name, once there is one.
     const std::string& path() const { return path_; }
     void Close() {
         const int fd = fd_;
@@ -62,6 +115,9 @@ class TempFile {
     void Commit() { path_.clear(); }
 
   private:
+    std::string ProcPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+    std::string dir_;
     std::string path_;
     int fd_ = -1;
 };
@@ -199,7 +255,7 @@ void WriteFileSafely(const std::string& path, std::span<const std::uint8_t> byte
     if (exists && !existing.ok()) RaiseForPath(errno, target);
 
     const std::string dir = ParentOf(target);
-    TempFile tmp(dir + "/.quorvel-save-XXXXXX");
+    TempFile tmp(dir);
     if (!tmp.ok()) {
         const int err = errno;
         if (exists && (err == EACCES || err == EPERM)) {
@@ -217,6 +273,7 @@ void WriteFileSafely(const std::string& path, std::span<const std::uint8_t> byte
         throw IOErrorOfErrno(errno);
     }
     Sync(tmp.fd());
+    tmp.Link();
     tmp.Close();
     if (::rename(tmp.path().c_str(), target.c_str()) != 0) throw IOErrorOfErrno(errno);
     tmp.Commit();

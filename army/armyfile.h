@@ -23,9 +23,12 @@ void ReadArmyFile(const std::string& path, TArmyRecord& rec);
 // Safe save: a failed write never damages the file. The record goes to a new temporary file in
 // the directory of the file finally replaced (a symbolic link is followed, the link stays a
 // link), is synced, takes the old file's permission bits and owner, and is renamed over the
-// target; no temporary file survives a failure. A target that may not be written is refused with
-// "File access denied" and left untouched. Only where the directory refuses new files but the
-// file itself is writable is the file written in place. A new file gets 0666 less the umask.
+// target. The temporary file has no name until just before the rename where the file system
+// allows (O_TMPFILE), so a failure leaves none behind and a killed process at most one, holding
+// the complete new record. A target that may not be written is refused with "File access
+// denied" and left untouched. Only where the directory refuses new files but the file itself is
+// writable is the file written in place (which a crash can leave half written). A new file gets
+// 0666 less the umask.
 void WriteArmyFile(const std::string& path, const TArmyRecord& rec);
 
 // The same safe save for any bytes (WriteArmyFile writes the record's 252 through it).

@@ -60,8 +60,10 @@ std::vector<Row> Parse(std::string_view text) {
 }
 
 std::string Field(std::string_view value) {
+    // A leading byte order mark is quoted too, since reading drops one at the start of a text.
     const bool quote = value.find_first_of(",\"\r\n") != std::string_view::npos ||
-                       (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+                       (!value.empty() && (value.front() == ' ' || value.back() == ' ')) ||
+                       value.substr(0, 3) == "\xEF\xBB\xBF";
     if (!quote) return std::string(value);
     std::string out = "\"";
     for (char c : value) {

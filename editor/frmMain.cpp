@@ -1,17 +1,20 @@
 #include "frmMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QScreen>
@@ -177,7 +180,7 @@ bool IsNumericKeyWithoutCharacter(int key) {
 
 // Tahoma where installed; else a font of the same widths (Liberation Sans), so every list
 // entry fits its list as laid out; else the system's sans-serif. Always 8 points.
-QFont WindowFont() {
+QFont ChooseWindowFont() {
     QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     for (const QString& candidate : {QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")}) {
         if (QFontDatabase::hasFamily(candidate)) {
@@ -190,10 +193,18 @@ QFont WindowFont() {
     return font;
 }
 
+// Looking families up costs more than building a field, so the choice is made once.
+const QFont& WindowFont() {
+    static const QFont font = ChooseWindowFont();
+    return font;
+}
+
 // The system's style with a slimmer drop-down button on lists, as on the desktop the layout
 // was drawn for, so that the longest entries ("2B Group lighting") fit the narrow lists.
 class CompactListStyle : public QProxyStyle {
   public:
+    using QProxyStyle::QProxyStyle;
+
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
                          const QWidget* widget) const override {
         if (control == CC_ComboBox && (sub == SC_ComboBoxArrow || sub == SC_ComboBoxEditField)) {
@@ -210,6 +221,56 @@ class CompactListStyle : public QProxyStyle {
     }
 };
 
+// The lists' slimmer button comes from a proxy of the application's style, installed once: a
+// style set on each list instead would make every list build its popup at once.
+void UseCompactListStyle() {
+    if (dynamic_cast<CompactListStyle*>(QApplication::style())) return;
+    QApplication::setStyle(new CompactListStyle(QApplication::style()->name()));
+}
+
+// The program's icon from the editor's resources; each size is decoded only when the window
+// system first asks for it, not while the window is being built.
+class ResourceIconEngine : public QIconEngine {
+  public:
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        Source& source = SourceFor(size);
+        if (source.pixmap.isNull()) source.pixmap.load(source.path);
+        if (source.pixmap.size() == size) return source.pixmap;
+        return source.pixmap.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const Source& source : sources_)
+            sizes << source.size;
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new ResourceIconEngine(*this); }
+
+  private:
+    struct Source {
+        QSize size;
+        QString path;
+        QPixmap pixmap;
+    };
+    // The smallest picture at least as large as asked for, else the largest.
+    Source& SourceFor(const QSize& size) {
+        for (Source& source : sources_) {
+            if (source.size.width() >= size.width() && source.size.height() >= size.height()) {
+                return source;
+            }
+        }
+        return sources_.back();
+    }
+    std::array<Source, 2> sources_{{
+        {QSize(64, 64), QStringLiteral(":/icons/quorvel-unit-editor-64.png"), {}},
+        {QSize(256, 256), QStringLiteral(":/icons/quorvel-unit-editor-256.png"), {}},
+    }};
+};
+
 }  // namespace
 
 TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QMainWindow(parent) {
@@ -217,11 +278,9 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QMainWin
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(WindowFont());
+    UseCompactListStyle();
     InitEditorResources();
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/quorvel-unit-editor-64.png"));
-    icon.addFile(QStringLiteral(":/icons/quorvel-unit-editor-256.png"));
-    setWindowIcon(icon);
+    setWindowIcon(QIcon(new ResourceIconEngine));
     CreateFields();
     CreateMenu();
     PlaceControls();
@@ -275,11 +334,8 @@ void TForm1::CreateFields() {
     edSounds = numericEdits[11];
     edSign = numericEdits[12];
 
-    auto* listStyle = new CompactListStyle;
-    listStyle->setParent(this);  // outlives the lists, which the client area owns
-    auto list = [client, listStyle](std::span<const std::string_view> entries) {
+    auto list = [client](std::span<const std::string_view> entries) {
         auto* combo = new QComboBox(client);
-        combo->setStyle(listStyle);
         for (std::string_view entry : entries)
             combo->addItem(QString::fromUtf8(entry));
         combo->setCurrentIndex(0);

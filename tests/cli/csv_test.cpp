@@ -49,6 +49,10 @@ TEST(Csv, WritesWhatItReadsBack) {
     const auto rows = csv::Parse(record);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].cells, fields);
+
+    // A first cell that begins with a byte order mark keeps it.
+    const Cells marked{"\xEF\xBB\xBFname", "x"};
+    EXPECT_EQ(csv::Parse(csv::Record(marked)).at(0).cells, marked);
 }
 
 }  // namespace

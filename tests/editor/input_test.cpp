@@ -328,6 +328,8 @@ void InputTest::layoutMenuAndNames() {
     const QList<QSize> sizes = form->windowIcon().availableSizes();
     QVERIFY(sizes.contains(QSize(64, 64)));
     QVERIFY(sizes.contains(QSize(256, 256)));
+    QCOMPARE(form->windowIcon().pixmap(QSize(64, 64)).size(), QSize(64, 64));
+    QVERIFY(!form->windowIcon().pixmap(QSize(256, 256)).toImage().isNull());
 }
 
 QTEST_MAIN(InputTest)
