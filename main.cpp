@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework.h"
 #include "frmMain.h"
 
 namespace {
@@ -41,10 +42,7 @@ bool AnswerInformationOption(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     if (AnswerInformationOption(argc, argv)) return 0;
     QApplication app(argc, argv);  // takes out Qt's own options, such as -platform
-    QApplication::setApplicationName(QStringLiteral("quorvel-unit-editor"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvel Unit Editor"));
-    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("org.quorvel.UnitEditor"));
+    framework::NameApplication(QUORVEL_VERSION);
 
     // The arguments as the file system spells them, not decoded through the locale.
     const std::vector<std::string> args(argv + 1, argv + argc);

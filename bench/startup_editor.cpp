@@ -10,14 +10,12 @@
 #include <vector>
 
 #include "firstpaint.h"
+#include "framework.h"
 #include "frmMain.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quorvel-unit-editor"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvel Unit Editor"));
-    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("org.quorvel.UnitEditor"));
+    framework::NameApplication(QUORVEL_VERSION);
 
     const std::vector<std::string> args(argv + 1, argv + argc);
     TForm1 Form1(args);

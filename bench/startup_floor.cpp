@@ -5,13 +5,11 @@
 
 #include "firstpaint.h"
 #include "floorwindow.h"
+#include "framework.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quorvel-unit-editor"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvel Unit Editor"));
-    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("org.quorvel.UnitEditor"));
+    framework::NameApplication(QUORVEL_VERSION);
 
     FloorWindow window;
     bench::QuitAtFirstPaint quit(&window);

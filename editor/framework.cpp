@@ -25,6 +25,13 @@ FileDialogFunction& FileDialogHook() {
 
 }  // namespace
 
+void NameApplication(const char* version) {
+    QApplication::setApplicationName(QStringLiteral("quorvel-unit-editor"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quorvel Unit Editor"));
+    QApplication::setApplicationVersion(QString::fromUtf8(version));
+    QApplication::setDesktopFileName(QStringLiteral("org.quorvel.UnitEditor"));
+}
+
 QString WithFullStop(const QString& message) {
     if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';
     return message;

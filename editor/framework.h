@@ -15,6 +15,10 @@ class QWidget;
 
 namespace framework {
 
+// Names the application: its program name, the title shown in captions and error boxes
+// ("Quorvel Unit Editor"), its version and its desktop entry.
+void NameApplication(const char* version);
+
 // The message as the error box shows it: a full stop is added when the message is not empty
 // and its last character's code is above that of '.'.
 QString WithFullStop(const QString& message);

@@ -110,6 +110,20 @@ std::string FieldOf(const std::string& fileBytes, const army::ArmyField& field) 
     return fileBytes.substr(field.offset, field.width);
 }
 
+// A window that opened the fixture "troll.arm" through File > Open, with the recorders.
+struct TrollOpened {
+    FrameworkRecorder recorder;
+    DialogAnswers dialogs;
+    QTemporaryDir dir;
+    const std::string original = BytesOf(SavedFormRecord());
+    const std::string path = WriteFile(dir, "troll.arm", original);
+    std::unique_ptr<TForm1> form = OpenWindow();
+    TrollOpened() {
+        dialogs.answers << Q(path);
+        form->miOpen->trigger();
+    }
+};
+
 }  // namespace
 
 class CommandsTest : public QObject {
@@ -151,14 +165,8 @@ void CommandsTest::saveAsFromStartUpStateWritesTheExpectedRecord() {
 }
 
 void CommandsTest::openAndSaveWithoutEditChangesOnlyTheDerivedFields() {
-    FrameworkRecorder recorder;
-    DialogAnswers dialogs;
-    QTemporaryDir dir;
-    const std::string original = BytesOf(SavedFormRecord());
-    const std::string path = WriteFile(dir, "troll.arm", original);
-    auto form = OpenWindow();
-    dialogs.answers << Q(path);
-    form->miOpen->trigger();
+    TrollOpened t;
+    auto& [recorder, dialogs, dir, original, path, form] = t;
     QCOMPARE(form->windowTitle(), QStringLiteral("Troll - Quorvel Unit Editor"));
     form->miSave->trigger();
     QCOMPARE(recorder.errors, QStringList());
@@ -287,14 +295,8 @@ void CommandsTest::fieldsStoreTheirStoredForms() {
 }
 
 void CommandsTest::emptiedFocusedFieldFailsTheSaveAndLeavesTheFile() {
-    FrameworkRecorder recorder;
-    DialogAnswers dialogs;
-    QTemporaryDir dir;
-    const std::string original = BytesOf(SavedFormRecord());
-    const std::string path = WriteFile(dir, "troll.arm", original);
-    auto form = OpenWindow();
-    dialogs.answers << Q(path);
-    form->miOpen->trigger();
+    TrollOpened t;
+    auto& [recorder, dialogs, dir, original, path, form] = t;
     form->txtName->setText(QStringLiteral("Changed"));
     form->edHits->setFocus(Qt::TabFocusReason);
     QTest::keyClick(form->edHits, Qt::Key_Backspace);
@@ -335,13 +337,8 @@ void CommandsTest::fileStemComesFromTheLastPathComponent() {
 }
 
 void CommandsTest::createNewAfterOpen() {
-    FrameworkRecorder recorder;
-    DialogAnswers dialogs;
-    QTemporaryDir dir;
-    const std::string path = WriteFile(dir, "troll.arm", BytesOf(SavedFormRecord()));
-    auto form = OpenWindow();
-    dialogs.answers << Q(path);
-    form->miOpen->trigger();
+    TrollOpened t;
+    auto& [recorder, dialogs, dir, original, path, form] = t;
     form->miCreateNew->trigger();
 
     QCOMPARE(form->txtName->text(), QStringLiteral("New Unit"));
@@ -372,14 +369,10 @@ void CommandsTest::createNewAfterOpen() {
 }
 
 void CommandsTest::saveAsThenSaveBothWriteTheNewPath() {
-    FrameworkRecorder recorder;
-    DialogAnswers dialogs;
-    QTemporaryDir dir;
-    const std::string opened = WriteFile(dir, "troll.arm", BytesOf(SavedFormRecord()));
+    TrollOpened t;
+    auto& [recorder, dialogs, dir, original, opened, form] = t;
     const std::string copy = dir.filePath(QStringLiteral("copy.arm")).toStdString();
-    auto form = OpenWindow();
-    dialogs.answers << Q(opened) << Q(copy);
-    form->miOpen->trigger();
+    dialogs.answers << Q(copy);
     form->miSaveAs->trigger();
     QCOMPARE(form->ArmyFileName, copy);
 
