@@ -52,8 +52,10 @@ constexpr std::string_view kSetUsage =
     "Changes fields of one file with the rules of import, e.g.\n"
     "  quorvel-arm set knight.arm Strength=5 Race=Human \"Description=Brave and true\"\n";
 
-int Usage(std::string_view usage, std::string_view problem) {
-    std::cerr << "quorvel-arm: " << problem << '\n' << usage;
+// A usage error: one line, pointing at the help of the command concerned.
+int Usage(std::string_view command, std::string_view problem) {
+    std::cerr << "quorvel-arm: " << problem << " (see 'quorvel-arm " << command
+              << (command.empty() ? "" : " ") << "--help')\n";
     return kUsageError;
 }
 
@@ -74,12 +76,12 @@ int RunShow(const std::vector<std::string>& args) {
         } else if (options && a == "--raw") {
             raw = true;
         } else if (options && a.size() > 1 && a[0] == '-') {
-            return Usage(kShowUsage, "show: unknown option " + a);
+            return Usage("show", "show: unknown option " + a);
         } else {
             files.push_back(a);
         }
     }
-    if (files.empty()) return Usage(kShowUsage, "show: no file named");
+    if (files.empty()) return Usage("show", "show: no file named");
     return cli::Show(files, json, raw);
 }
 
@@ -92,30 +94,30 @@ int RunExport(const std::vector<std::string>& args) {
         if (options && a == "--") {
             options = false;
         } else if (options && a == "-o") {
-            if (i + 1 == args.size()) return Usage(kExportUsage, "export: -o needs a file");
+            if (i + 1 == args.size()) return Usage("export", "export: -o needs a file");
             out = args[++i];
         } else if (options && a.size() > 1 && a[0] == '-') {
-            return Usage(kExportUsage, "export: unknown option " + a);
+            return Usage("export", "export: unknown option " + a);
         } else {
             inputs.push_back(a);
         }
     }
-    if (inputs.empty()) return Usage(kExportUsage, "export: no file or directory named");
+    if (inputs.empty()) return Usage("export", "export: no file or directory named");
     return cli::Export(inputs, out);
 }
 
 int RunImport(const std::vector<std::string>& args) {
-    if (args.size() != 1) return Usage(kImportUsage, "import: name one CSV file");
+    if (args.size() != 1) return Usage("import", "import: name one CSV file");
     return cli::Import(args[0]);
 }
 
 int RunSet(const std::vector<std::string>& args) {
-    if (args.size() < 2) return Usage(kSetUsage, "set: name a file and at least one Field=Value");
+    if (args.size() < 2) return Usage("set", "set: name a file and at least one Field=Value");
     std::vector<std::pair<std::string, std::string>> values;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::size_t eq = args[i].find('=');
         if (eq == std::string::npos || eq == 0) {
-            return Usage(kSetUsage, "set: '" + args[i] + "' is not Field=Value");
+            return Usage("set", "set: '" + args[i] + "' is not Field=Value");
         }
         values.emplace_back(args[i].substr(0, eq), args[i].substr(eq + 1));
     }
@@ -126,7 +128,7 @@ int RunSet(const std::vector<std::string>& args) {
 
 int main(int argc, char* argv[]) {
     const std::vector<std::string> all(argv + 1, argv + argc);
-    if (all.empty()) return Usage(kUsage, "no command given");
+    if (all.empty()) return Usage("", "no command given");
     const std::string& command = all[0];
     const std::vector<std::string> args(all.begin() + 1, all.end());
     if (command == "--help" || command == "-h") {
@@ -153,5 +155,5 @@ int main(int argc, char* argv[]) {
         }
         return c.run(args);
     }
-    return Usage(kUsage, "unknown command " + command);
+    return Usage("", "unknown command " + command);
 }
