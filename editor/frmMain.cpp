@@ -18,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QScreen>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QValidator>
 
@@ -28,9 +27,12 @@
 #include "framework.h"
 
 // The window's icon lives in the editor library's resources; a static library's resources are
-// linked in only when something names them.
+// linked in only when something names them. Registered once per process.
 static void InitEditorResources() {
+    static bool registered = false;
+    if (registered) return;
     Q_INIT_RESOURCE(editor);
+    registered = true;
 }
 
 namespace {
