@@ -115,18 +115,20 @@ std::string Json(std::string_view text) {
 }
 
 // The fields a save derives and the bytes the editor never interprets.
-std::vector<std::pair<std::string, std::string>> RawFields(const army::TArmyRecord& rec,
-                                                           bool json) {
+struct RawField {
+    std::string name;
+    std::string value;
+    bool number;  // else a text
+};
+
+std::vector<RawField> RawFields(const army::TArmyRecord& rec) {
     namespace af = army::ArmyFields;
-    const std::string stem =
-        army::CharsToUtf8(army::BytesToChars(army::FieldToStr(rec, af::FileStem)));
     return {
-        {"FileStem", json ? Json(stem) : stem},
-        {"SoundMarker", std::to_string(army::GetNumber(rec, af::SoundMarker))},
-        {"Opaque1", json ? Json(Hex(army::FieldBytes(rec, af::Opaque1)))
-                         : Hex(army::FieldBytes(rec, af::Opaque1))},
-        {"Opaque2", json ? Json(Hex(army::FieldBytes(rec, af::Opaque2)))
-                         : Hex(army::FieldBytes(rec, af::Opaque2))},
+        {"FileStem", army::CharsToUtf8(army::BytesToChars(army::FieldToStr(rec, af::FileStem))),
+         false},
+        {"SoundMarker", std::to_string(army::GetNumber(rec, af::SoundMarker)), true},
+        {"Opaque1", Hex(army::FieldBytes(rec, af::Opaque1)), false},
+        {"Opaque2", Hex(army::FieldBytes(rec, af::Opaque2)), false},
     };
 }
 
@@ -155,8 +157,8 @@ void PrintText(const LoadedFile& file, bool raw) {
         line(std::string(f.label), value);
     }
     if (raw) {
-        for (const auto& [name, value] : RawFields(file.rec, false))
-            line(name, value);
+        for (const RawField& field : RawFields(file.rec))
+            line(field.name, field.value);
     }
 }
 
@@ -174,8 +176,10 @@ std::string JsonObject(const LoadedFile& file, bool raw) {
     }
     out += ", \"StoredOnly\": {" + storedOnly + "}";
     if (raw) {
-        for (const auto& [name, value] : RawFields(file.rec, true))
-            out += ", " + Json(name) + ": " + value;
+        for (const RawField& field : RawFields(file.rec)) {
+            out +=
+                ", " + Json(field.name) + ": " + (field.number ? field.value : Json(field.value));
+        }
     }
     return out + "}";
 }

@@ -94,7 +94,7 @@ std::optional<std::string> ApplyNumber(army::TArmyRecord& rec, const EditField& 
     std::int32_t n = 0;
     try {
         n = army::StrToInt(value);
-    } catch (const army::ConvertError& e) {
+    } catch (const army::ConvertError&) {
         return "is not a valid integer value";
     }
     if (n < 0) return "is below 0";
