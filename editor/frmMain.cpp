@@ -43,7 +43,8 @@ namespace fields = army::ArmyFields;
 
 constexpr int kClientWidth = 554;
 constexpr int kClientHeight = 250;
-const QString kCaptionSuffix = QStringLiteral(" - Quorvel Unit Editor");
+// The name a new unit gets, in the name field at start and by Create New.
+constexpr char kNewUnitName[] = "New Unit";
 
 // Where each field and its label sit in the client area, in tab order.
 struct Placement {
@@ -210,7 +211,7 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QMainWin
     CreateFields();
     CreateMenu();
     PlaceControls();
-    setWindowTitle(QStringLiteral("New Unit") + kCaptionSuffix);
+    SetCaption(QString::fromUtf8(kNewUnitName));
     framework::Guard(this, [&] { FormCreate(args); });
 }
 
@@ -220,7 +221,7 @@ void TForm1::CreateFields() {
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    txtName = new QLineEdit(QStringLiteral("New Unit"), client);
+    txtName = new QLineEdit(QString::fromUtf8(kNewUnitName), client);
     txtName->setValidator(new editor::CodePageValidator(editor::kNameLimit, txtName));
 
     txtDescription = new QPlainTextEdit(client);
@@ -493,10 +494,9 @@ void TForm1::SaveArmy(const std::string& path) {
 void TForm1::miCreateNewClick() {
     miSave->setEnabled(false);
     army::ClearRecord(ArmyRec);
-    army::StrToField(ArmyRec, fields::Name, "New Unit");
+    army::StrToField(ArmyRec, fields::Name, kNewUnitName);
     army::PutNumber(ArmyRec, fields::MoveSound, 1);
     LoadArmy();
-    SetCaptionFromRecord();
 }
 
 // A failed read changes nothing: the file name, the Save item and the fields change only once
@@ -533,7 +533,14 @@ void TForm1::miExitClick() {
 }
 
 void TForm1::SetCaptionFromRecord() {
-    setWindowTitle(editor::ShownText(army::FieldToStr(ArmyRec, fields::Name)) + kCaptionSuffix);
+    SetCaption(editor::ShownText(army::FieldToStr(ArmyRec, fields::Name)));
+}
+
+// The name as it is, then the application's title. Qt takes "[*]" in a title as the place of
+// its modified marker and shows "[*][*]" as "[*]", so the name's own "[*]" are doubled.
+void TForm1::SetCaption(QString name) {
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(name + QStringLiteral(" - ") + QGuiApplication::applicationDisplayName());
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

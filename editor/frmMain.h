@@ -112,6 +112,7 @@ class TForm1 : public QMainWindow {
     void txtDescriptionChange(std::size_t storedLength);
 
     void SetCaptionFromRecord();
+    void SetCaption(QString name);
 
     // The folder the first file dialog made started in, where the other one starts too.
     QString dialogStartFolder_;
