@@ -268,7 +268,9 @@ TEST_F(ArmyFileTest, SaveWritesInPlaceWhereTheDirectoryRefusesNewFiles) {
             return ChildResult{WriteOutcome(path, PatternRecord(kNewSeed)), ""};
         });
         EXPECT_EQ(result.outcome, "ok");
-        EXPECT_EQ(ReadFile(path), PatternBytes(kNewSeed, kArmyRecordSize));
+        // Never cut: a longer file keeps the bytes after the record.
+        EXPECT_EQ(ReadFile(path), PatternBytes(kNewSeed, kArmyRecordSize) +
+                                      PatternBytes(kOldSeed, size).substr(kArmyRecordSize));
         const struct stat after = StatOf(path);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_dev, before.st_dev);
