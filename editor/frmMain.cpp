@@ -50,26 +50,26 @@ constexpr char kNewUnitName[] = "New Unit";
 struct Placement {
     const char* control;
     int x, y, width, height;
-    const char* label;  // nullptr: the field shares the label of the field before it
-    const char* labelText;
+    const char* label;      // nullptr: the field shares the label of the field before it
+    const char* labelText;  // nullptr: from the field's rules (LabelTextOf)
     int labelX, labelY;
 };
 
 constexpr Placement kLayout[] = {
     {"txtName", 8, 21, 121, 21, "txtNameLabel", "Name", 8, 5},
-    {"edStrength", 251, 20, 43, 21, "Label7", "Strength", 250, 4},
-    {"edHits", 312, 21, 43, 21, "Label6", "Hits", 314, 4},
-    {"edMove", 371, 21, 43, 21, "Label5", "Move", 374, 4},
-    {"edView", 430, 21, 43, 21, "Label4", "View", 434, 4},
-    {"edMedal", 488, 21, 43, 21, "Label2", "Medal", 488, 4},
-    {"edCost", 252, 65, 43, 21, "Label10", "Cost", 253, 50},
-    {"edTurns", 313, 64, 43, 21, "Label9", "Turns", 313, 50},
-    {"edSetup", 370, 64, 43, 21, "Label8", "Setup", 373, 50},
-    {"edUpkeep", 430, 64, 43, 21, "Label3", "Upkeep", 434, 49},
+    {"edStrength", 251, 20, 43, 21, "Label7", nullptr, 250, 4},
+    {"edHits", 312, 21, 43, 21, "Label6", nullptr, 314, 4},
+    {"edMove", 371, 21, 43, 21, "Label5", nullptr, 374, 4},
+    {"edView", 430, 21, 43, 21, "Label4", nullptr, 434, 4},
+    {"edMedal", 488, 21, 43, 21, "Label2", nullptr, 488, 4},
+    {"edCost", 252, 65, 43, 21, "Label10", nullptr, 253, 50},
+    {"edTurns", 313, 64, 43, 21, "Label9", nullptr, 313, 50},
+    {"edSetup", 370, 64, 43, 21, "Label8", nullptr, 373, 50},
+    {"edUpkeep", 430, 64, 43, 21, "Label3", nullptr, 434, 49},
     {"cbSpecial", 251, 112, 110, 21, "Label11", "Special Ability", 253, 97},
-    {"edSpecial", 369, 112, 43, 21, "Label17", "Value", 370, 98},
+    {"edSpecial", 369, 112, 43, 21, "Label17", nullptr, 370, 98},
     {"cbCombatBonus", 252, 158, 110, 21, "Label15", "Combat Bonus", 253, 143},
-    {"edCombat", 369, 158, 43, 21, "Label16", "Value", 370, 143},
+    {"edCombat", 369, 158, 43, 21, "Label16", nullptr, 370, 143},
     {"cbRace1", 436, 112, 97, 21, "Label19", "Race", 436, 97},
     {"cbRace2", 436, 158, 97, 21, "Label18", "Second Race", 436, 143},
     {"cbMoveBonus1", 9, 208, 97, 21, "Label21", "Move bonuses", 11, 192},
@@ -77,23 +77,30 @@ constexpr Placement kLayout[] = {
     {"cbMoveBonus3", 237, 208, 97, 21, nullptr, nullptr, 0, 0},
     {"cbMoveBonus4", 355, 208, 97, 21, nullptr, nullptr, 0, 0},
     {"cbMoveSound", 9, 158, 76, 21, "Label13", "Move Sound", 12, 144},
-    {"edSounds", 93, 158, 40, 21, "Label12", "Sounds", 95, 142},
+    {"edSounds", 93, 158, 40, 21, "Label12", nullptr, 95, 142},
     {"cbFacing", 143, 158, 76, 21, "Label14", "Facing", 146, 142},
-    {"txtDescription", 8, 67, 209, 72, "lbDescription", "Description (0/128)", 8, 48},
-    {"edSign", 145, 21, 71, 21, "Label20", "Sign", 146, 4},
+    {"txtDescription", 8, 67, 209, 72, "lbDescription", nullptr, 8, 48},
+    {"edSign", 145, 21, 71, 21, "Label20", nullptr, 146, 4},
 };
 
-// Names a screen reader announces where the label alone would be ambiguous or shared.
-struct AccessibleName {
-    const char* control;
-    const char* name;
-};
-constexpr AccessibleName kAccessibleNames[] = {
-    {"edSpecial", "Special Ability Value"}, {"edCombat", "Combat Bonus Value"},
-    {"cbMoveBonus1", "Move bonus 1"},       {"cbMoveBonus2", "Move bonus 2"},
-    {"cbMoveBonus3", "Move bonus 3"},       {"cbMoveBonus4", "Move bonus 4"},
-    {"txtDescription", "Description"},
-};
+QString Text(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// The row of NumericFields of a control; a name without a row stops the program.
+const army::NumericField& NumericFieldOf(std::string_view control) {
+    for (const army::NumericField& field : army::NumericFields) {
+        if (field.control == control) return field;
+    }
+    qFatal("no numeric field is named %.*s", static_cast<int>(control.size()), control.data());
+}
+
+// The text of a label the layout leaves to the field: a numeric field's label from its row,
+// the description's counter before any change.
+QString LabelTextOf(std::string_view control) {
+    if (control == "txtDescription") return editor::DescriptionCounterText(0);
+    return Text(NumericFieldOf(control).label);
+}
 
 // A path from a dialog, spelled as the file system spells it.
 std::string LocalPath(const QString& path) {
@@ -246,19 +253,7 @@ void TForm1::CreateFields() {
         });
         numericEdits[i] = edit;
     }
-    edStrength = numericEdits[0];
-    edHits = numericEdits[1];
-    edMove = numericEdits[2];
-    edView = numericEdits[3];
-    edMedal = numericEdits[4];
-    edCost = numericEdits[5];
-    edTurns = numericEdits[6];
-    edSetup = numericEdits[7];
-    edUpkeep = numericEdits[8];
-    edSpecial = numericEdits[9];
-    edCombat = numericEdits[10];
-    edSounds = numericEdits[11];
-    edSign = numericEdits[12];
+    BindNumericEdits();
 
     auto list = [client](std::span<const std::string_view> entries) {
         auto* combo = new QComboBox(client);
@@ -288,6 +283,23 @@ void TForm1::CreateFields() {
     };
     for (const auto& [widget, name] : names)
         widget->setObjectName(QString::fromUtf8(name));
+}
+
+// Each numeric member names the row of NumericFields whose edit it is. A member whose name has
+// no row stops the program at once, in every build: the window cannot work without it.
+void TForm1::BindNumericEdits() {
+    const std::pair<QLineEdit * TForm1::*, std::string_view> members[] = {
+        {&TForm1::edStrength, "edStrength"}, {&TForm1::edHits, "edHits"},
+        {&TForm1::edMove, "edMove"},         {&TForm1::edView, "edView"},
+        {&TForm1::edMedal, "edMedal"},       {&TForm1::edCost, "edCost"},
+        {&TForm1::edTurns, "edTurns"},       {&TForm1::edSetup, "edSetup"},
+        {&TForm1::edUpkeep, "edUpkeep"},     {&TForm1::edSpecial, "edSpecial"},
+        {&TForm1::edCombat, "edCombat"},     {&TForm1::edSounds, "edSounds"},
+        {&TForm1::edSign, "edSign"},
+    };
+    static_assert(std::size(members) == army::NumericFields.size());
+    for (const auto& [member, control] : members)
+        this->*member = Named<QLineEdit>(NumericFieldOf(control).control);
 }
 
 void TForm1::CreateMenu() {
@@ -351,30 +363,35 @@ QFileDialog& TForm1::SaveDialog() {
     return *dlgSave;
 }
 
+template <typename Widget>
+Widget* TForm1::Named(std::string_view name) const {
+    auto* widget = centralWidget()->findChild<Widget*>(Text(name));
+    if (!widget)
+        qFatal("the window has no control %.*s", static_cast<int>(name.size()), name.data());
+    return widget;
+}
+
 void TForm1::PlaceControls() {
     QWidget* client = centralWidget();
     QWidget* previous = nullptr;
     for (const Placement& p : kLayout) {
-        auto* control = client->findChild<QWidget*>(QString::fromUtf8(p.control));
+        auto* control = Named<QWidget>(p.control);
         control->setGeometry(p.x, p.y, p.width, p.height);
         if (p.label) {
             auto* label = new QLabel(client);
             label->setObjectName(QString::fromUtf8(p.label));
-            label->setText(QString::fromUtf8(p.labelText));
+            label->setText(p.labelText ? QString::fromUtf8(p.labelText) : LabelTextOf(p.control));
             label->move(p.labelX, p.labelY);
             label->adjustSize();
             label->setBuddy(control);
             control->setAccessibleName(label->text());
-            if (control == txtName) txtNameLabel = label;
             if (control == txtDescription) lbDescription = label;
         }
         if (previous) setTabOrder(previous, control);
         previous = control;
     }
-    for (const AccessibleName& a : kAccessibleNames) {
-        client->findChild<QWidget*>(QString::fromUtf8(a.control))
-            ->setAccessibleName(QString::fromUtf8(a.name));
-    }
+    for (const army::AccessibleName& a : army::AccessibleNames)
+        Named<QWidget>(a.control)->setAccessibleName(Text(a.name));
     txtName->setFocus(Qt::OtherFocusReason);
     txtName->selectAll();
 
