@@ -154,11 +154,12 @@ Shown Show(const army::TArmyRecord& rec, const EditField& f) {
                              army::SpecialIndexOfCode(static_cast<int>(number)),
                              army::ShownSpecialIndex(number), std::to_string(number));
         case ValueKind::Facing:
-            return ListShown(army::Facings, army::ShownFacingIndex(number),
-                             army::ShownFacingIndex(number), std::to_string(number));
+            return ListShown(army::Facings, army::FacingIndex(static_cast<int>(number)),
+                             army::FacingIndex(static_cast<int>(number)), std::to_string(number));
         case ValueKind::MoveSound:
-            return ListShown(army::MoveSounds, army::ShownMoveSoundIndex(number),
-                             army::ShownMoveSoundIndex(number), std::to_string(number));
+            return ListShown(army::MoveSounds, army::MoveSoundIndex(static_cast<int>(number)),
+                             army::MoveSoundIndex(static_cast<int>(number)),
+                             std::to_string(number));
         case ValueKind::Terrain:
         case ValueKind::Race:
         case ValueKind::MoveBonus: {
@@ -193,7 +194,7 @@ std::optional<std::string> Apply(army::TArmyRecord& rec, const EditField& f,
             army::PutNumber(rec, f.field, army::SpecialCodeOf(army::SpecialAbilities[index]));
             break;
         case ValueKind::Facing:
-            army::PutNumber(rec, f.field, army::FacingNumber(index));
+            army::PutNumber(rec, f.field, index);
             break;
         case ValueKind::MoveSound:
             army::PutNumber(rec, f.field, army::MoveSoundNumber(index));

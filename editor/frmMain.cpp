@@ -449,8 +449,8 @@ void TForm1::LoadArmy() {
     cbMoveBonus2->setCurrentIndex(army::ShownMoveBonusIndex(text(fields::MoveBonus2)));
     cbMoveBonus3->setCurrentIndex(army::ShownMoveBonusIndex(text(fields::MoveBonus3)));
     cbMoveBonus4->setCurrentIndex(army::ShownMoveBonusIndex(text(fields::MoveBonus4)));
-    cbFacing->setCurrentIndex(army::ShownFacingIndex(number(fields::Facing)));
-    cbMoveSound->setCurrentIndex(army::ShownMoveSoundIndex(number(fields::MoveSound)));
+    cbFacing->setCurrentIndex(army::FacingIndex(number(fields::Facing)));
+    cbMoveSound->setCurrentIndex(army::MoveSoundIndex(number(fields::MoveSound)));
 
     show(edSounds, fields::Sounds);
     show(edSign, fields::Sign);
@@ -494,7 +494,7 @@ void TForm1::CollectArmy(const std::string& path) {
     army::StrToField(ArmyRec, fields::MoveBonus2, lowerCaseOf(cbMoveBonus2));
     army::StrToField(ArmyRec, fields::MoveBonus3, lowerCaseOf(cbMoveBonus3));
     army::StrToField(ArmyRec, fields::MoveBonus4, lowerCaseOf(cbMoveBonus4));
-    army::PutNumber(ArmyRec, fields::Facing, army::FacingNumber(cbFacing->currentIndex()));
+    army::PutNumber(ArmyRec, fields::Facing, cbFacing->currentIndex());
     army::PutNumber(ArmyRec, fields::MoveSound, army::MoveSoundNumber(cbMoveSound->currentIndex()));
     parse(edSounds, fields::Sounds);
     army::PutNumber(ArmyRec, fields::SoundMarker,
