@@ -1,87 +1,33 @@
 #include "frmMain.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFocusEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
-#include <QIconEngine>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPlainTextEdit>
-#include <QProxyStyle>
 #include <QScreen>
-#include <QTextCursor>
-#include <QValidator>
 
 #include <algorithm>
 #include <span>
 
+#include "appearance.h"
 #include "framework.h"
 #include "inputrules.h"
+#include "layout.h"
 #include "storedtext.h"
-
-// The window's icon lives in the editor library's resources; a static library's resources are
-// linked in only when something names them. Registered once per process.
-static void InitEditorResources() {
-    static bool registered = false;
-    if (registered) return;
-    Q_INIT_RESOURCE(editor);
-    registered = true;
-}
 
 namespace {
 
 namespace fields = army::ArmyFields;
 
-constexpr int kClientWidth = 554;
-constexpr int kClientHeight = 250;
 // The name a new unit gets, in the name field at start and by Create New.
 constexpr char kNewUnitName[] = "New Unit";
-
-// Where each field and its label sit in the client area, in tab order.
-struct Placement {
-    const char* control;
-    int x, y, width, height;
-    const char* label;      // nullptr: the field shares the label of the field before it
-    const char* labelText;  // nullptr: from the field's rules (LabelTextOf)
-    int labelX, labelY;
-};
-
-constexpr Placement kLayout[] = {
-    {"txtName", 8, 21, 121, 21, "txtNameLabel", "Name", 8, 5},
-    {"edStrength", 251, 20, 43, 21, "Label7", nullptr, 250, 4},
-    {"edHits", 312, 21, 43, 21, "Label6", nullptr, 314, 4},
-    {"edMove", 371, 21, 43, 21, "Label5", nullptr, 374, 4},
-    {"edView", 430, 21, 43, 21, "Label4", nullptr, 434, 4},
-    {"edMedal", 488, 21, 43, 21, "Label2", nullptr, 488, 4},
-    {"edCost", 252, 65, 43, 21, "Label10", nullptr, 253, 50},
-    {"edTurns", 313, 64, 43, 21, "Label9", nullptr, 313, 50},
-    {"edSetup", 370, 64, 43, 21, "Label8", nullptr, 373, 50},
-    {"edUpkeep", 430, 64, 43, 21, "Label3", nullptr, 434, 49},
-    {"cbSpecial", 251, 112, 110, 21, "Label11", "Special Ability", 253, 97},
-    {"edSpecial", 369, 112, 43, 21, "Label17", nullptr, 370, 98},
-    {"cbCombatBonus", 252, 158, 110, 21, "Label15", "Combat Bonus", 253, 143},
-    {"edCombat", 369, 158, 43, 21, "Label16", nullptr, 370, 143},
-    {"cbRace1", 436, 112, 97, 21, "Label19", "Race", 436, 97},
-    {"cbRace2", 436, 158, 97, 21, "Label18", "Second Race", 436, 143},
-    {"cbMoveBonus1", 9, 208, 97, 21, "Label21", "Move bonuses", 11, 192},
-    {"cbMoveBonus2", 123, 208, 97, 21, nullptr, nullptr, 0, 0},
-    {"cbMoveBonus3", 237, 208, 97, 21, nullptr, nullptr, 0, 0},
-    {"cbMoveBonus4", 355, 208, 97, 21, nullptr, nullptr, 0, 0},
-    {"cbMoveSound", 9, 158, 76, 21, "Label13", "Move Sound", 12, 144},
-    {"edSounds", 93, 158, 40, 21, "Label12", nullptr, 95, 142},
-    {"cbFacing", 143, 158, 76, 21, "Label14", "Facing", 146, 142},
-    {"txtDescription", 8, 67, 209, 72, "lbDescription", nullptr, 8, 48},
-    {"edSign", 145, 21, 71, 21, "Label20", nullptr, 146, 4},
-};
 
 QString Text(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
@@ -112,109 +58,15 @@ void SetText(QLineEdit* edit, const QString& text) {
     if (edit->text() != text) edit->setText(text);
 }
 
-// Tahoma where installed; else a font of the same widths (Liberation Sans), so every list
-// entry fits its list as laid out; else the system's sans-serif. Always 8 points.
-QFont ChooseWindowFont() {
-    QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    for (const QString& candidate : {QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")}) {
-        if (QFontDatabase::hasFamily(candidate)) {
-            family = candidate;
-            break;
-        }
-    }
-    QFont font(family);
-    font.setPointSize(8);
-    return font;
-}
-
-// Looking families up costs more than building a field, so the choice is made once.
-const QFont& WindowFont() {
-    static const QFont font = ChooseWindowFont();
-    return font;
-}
-
-// The system's style with a slimmer drop-down button on lists, as on the desktop the layout
-// was drawn for, so that the longest entries ("2B Group lighting") fit the narrow lists.
-class CompactListStyle : public QProxyStyle {
-  public:
-    using QProxyStyle::QProxyStyle;
-
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
-                         const QWidget* widget) const override {
-        if (control == CC_ComboBox && (sub == SC_ComboBoxArrow || sub == SC_ComboBoxEditField)) {
-            constexpr int kButton = 15;
-            constexpr int kFrame = 2;
-            const QRect r = option->rect;
-            const QRect rect = sub == SC_ComboBoxArrow
-                                   ? QRect(r.right() - kButton + 1, r.top(), kButton, r.height())
-                                   : QRect(r.left() + kFrame, r.top() + kFrame,
-                                           r.width() - kButton - kFrame, r.height() - 2 * kFrame);
-            return visualRect(option->direction, r, rect);
-        }
-        return QProxyStyle::subControlRect(control, option, sub, widget);
-    }
-};
-
-// The lists' slimmer button comes from a proxy of the application's style, installed once: a
-// style set on each list instead would make every list build its popup at once.
-void UseCompactListStyle() {
-    if (dynamic_cast<CompactListStyle*>(QApplication::style())) return;
-    QApplication::setStyle(new CompactListStyle(QApplication::style()->name()));
-}
-
-// The program's icon from the editor's resources; each size is decoded only when the window
-// system first asks for it, not while the window is being built.
-class ResourceIconEngine : public QIconEngine {
-  public:
-    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
-        Source& source = SourceFor(size);
-        if (source.pixmap.isNull()) source.pixmap.load(source.path);
-        if (source.pixmap.size() == size) return source.pixmap;
-        return source.pixmap.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
-               QIcon::State state) override {
-        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
-    }
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
-        QList<QSize> sizes;
-        for (const Source& source : sources_)
-            sizes << source.size;
-        return sizes;
-    }
-    QIconEngine* clone() const override { return new ResourceIconEngine(*this); }
-
-  private:
-    struct Source {
-        QSize size;
-        QString path;
-        QPixmap pixmap;
-    };
-    // The smallest picture at least as large as asked for, else the largest.
-    Source& SourceFor(const QSize& size) {
-        for (Source& source : sources_) {
-            if (source.size.width() >= size.width() && source.size.height() >= size.height()) {
-                return source;
-            }
-        }
-        return sources_.back();
-    }
-    std::array<Source, 2> sources_{{
-        {QSize(64, 64), QStringLiteral(":/icons/quorvel-unit-editor-64.png"), {}},
-        {QSize(256, 256), QStringLiteral(":/icons/quorvel-unit-editor-256.png"), {}},
-    }};
-};
-
 }  // namespace
 
 TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFont(WindowFont());
-    UseCompactListStyle();
-    InitEditorResources();
-    setWindowIcon(QIcon(new ResourceIconEngine));
+    setFont(editor::WindowFont());
+    editor::UseCompactListStyle();
+    setWindowIcon(editor::ProgramIcon());
     CreateFields();
     CreateMenu();
     PlaceControls();
@@ -224,7 +76,7 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QMainWin
 
 void TForm1::CreateFields() {
     auto* client = new QWidget(this);
-    client->setFixedSize(kClientWidth, kClientHeight);
+    client->setFixedSize(editor::kClientWidth, editor::kClientHeight);
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -374,7 +226,7 @@ Widget* TForm1::Named(std::string_view name) const {
 void TForm1::PlaceControls() {
     QWidget* client = centralWidget();
     QWidget* previous = nullptr;
-    for (const Placement& p : kLayout) {
+    for (const editor::Placement& p : editor::kLayout) {
         auto* control = Named<QWidget>(p.control);
         control->setGeometry(p.x, p.y, p.width, p.height);
         if (p.label) {
