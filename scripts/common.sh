@@ -26,10 +26,14 @@ quorvel_install_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# Configures the preset once (later builds re-run CMake by themselves when a list file changed)
-# and builds what is stale.
+# Configures the preset (a second or so; it also brings a build folder made before a preset's
+# option existed up to date) and builds what is stale, then the extra targets named.
 quorvel_build() {
-  local preset=$1 dir=$2
-  [ -f "$dir/build.ninja" ] || cmake --preset "$preset"
+  local preset=$1 dir=$2 target
+  shift 2
+  cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
+  for target in "$@"; do
+    cmake --build "$dir" --target "$target"
+  done
 }
