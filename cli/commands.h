@@ -9,8 +9,12 @@
 
 namespace cli {
 
-// Prints every field of each record as the editor shows it (JSON: one object per record).
-int Show(const std::vector<std::string>& files, bool json, bool raw);
+// Prints every field of each record as the editor shows it (JSON: one object per record),
+// directories contributing their *.arm files. Text names each file, unless one file was named.
+int Show(const std::vector<std::string>& args, bool json, bool raw);
+// Lists on standard output each field of each record that holds a value the editor cannot show
+// (directories contributing their *.arm files); 0 when there is none.
+int Check(const std::vector<std::string>& args);
 // Writes a CSV roster of the files, directories contributing their *.arm files by name.
 int Export(const std::vector<std::string>& args, const std::optional<std::string>& out);
 // Applies a CSV roster to the files it names; nothing is written unless every row is accepted.

@@ -38,11 +38,10 @@ std::string Slurp(int fd) {
     return text;
 }
 
-// Runs quorvel-arm with the arguments; standard output and error go to files, so that neither
-// pipe can fill up and block the program.
-Result RunArm(const std::vector<std::string>& args, const fs::path& scratch) {
-    std::vector<std::string> argv{QUORVEL_ARM};
-    argv.insert(argv.end(), args.begin(), args.end());
+// Runs a program with the arguments; standard output and error go to files, so that neither
+// pipe can fill up and block the program. Standard input is the file `in`, or /dev/null.
+Result RunProgram(std::vector<std::string> argv, const fs::path& scratch,
+                  const std::string& in = "") {
     std::vector<char*> cargv;
     for (std::string& a : argv)
         cargv.push_back(a.data());
@@ -51,14 +50,17 @@ Result RunArm(const std::vector<std::string>& args, const fs::path& scratch) {
     const std::string errPath = (scratch / "stderr").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.empty() ? "/dev/null" : in.c_str(), O_RDONLY,
+                                     0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+                                     0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+                                     0644);
     pid_t pid = 0;
     Result r;
-    if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) != 0) return r;
+    const int spawned = posix_spawnp(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return r;
     int status = 0;
     ::waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -69,6 +71,13 @@ Result RunArm(const std::vector<std::string>& args, const fs::path& scratch) {
     ::close(out);
     ::close(err);
     return r;
+}
+
+Result RunArm(const std::vector<std::string>& args, const fs::path& scratch,
+              const std::string& in = "") {
+    std::vector<std::string> argv{QUORVEL_ARM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, scratch, in);
 }
 
 std::string Bytes(const army::TArmyRecord& rec) {
@@ -132,7 +141,9 @@ class CliTest : public ::testing::Test {
         fs::create_directory(dir_ / "scratch");
     }
     void TearDown() override { fs::remove_all(dir_); }
-    Result Arm(const std::vector<std::string>& args) { return RunArm(args, dir_ / "scratch"); }
+    Result Arm(const std::vector<std::string>& args, const std::string& in = "") {
+        return RunArm(args, dir_ / "scratch", in);
+    }
     std::string P(const std::string& name) const { return (dir_ / name).string(); }
 
     fs::path dir_;
@@ -423,6 +434,81 @@ TEST_F(CliTest, RosterProblemsAreRefusedBeforeAnyWrite) {
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(ReadFile(dir_ / "a.arm"), Bytes(Unit("A", 1)));
+    }
+}
+
+TEST_F(CliTest, ShowNamesTheFileOnlyAmongSeveral) {
+    WriteFile(dir_ / "knight.arm", Bytes(Unit("Knight", 5)));
+    WriteFile(dir_ / "wolf.arm", Bytes(Unit("Wolf", 2)));
+    const Result one = Arm({"show", P("knight.arm")});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out.substr(0, one.out.find('\n')), "  Name                  Knight");
+    EXPECT_EQ(one.out.find(P("knight.arm")), std::string::npos) << one.out;
+
+    const Result two = Arm({"show", P("knight.arm"), P("wolf.arm")});
+    ASSERT_EQ(two.status, 0) << two.err;
+    EXPECT_EQ(two.out.substr(0, two.out.find('\n')), P("knight.arm"));
+    EXPECT_NE(two.out.find("\n\n" + P("wolf.arm") + "\n  Name                  Wolf\n"),
+              std::string::npos)
+        << two.out;
+}
+
+TEST_F(CliTest, CheckListsEachFieldTheEditorCannotShow) {
+    fs::create_directory(dir_ / "units");
+    WriteFile(dir_ / "units/odd.arm", Bytes(Odd()));
+    WriteFile(dir_ / "units/plain.arm", Bytes(Unit("Knight", 5)));
+
+    const Result clean = Arm({"check", P("units/plain.arm")});
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.out, "");
+
+    const Result all = Arm({"check", P("units")});
+    EXPECT_EQ(all.status, 1);
+    const std::string odd = P("units/odd.arm") + ": ";
+    EXPECT_NE(all.out.find(odd + "Strength: '12' is stored; the editor shows \"9\"\n"),
+              std::string::npos)
+        << all.out;
+    EXPECT_NE(all.out.find(odd + "Facing: '9' is stored; the editor shows no entry\n"),
+              std::string::npos)
+        << all.out;
+    EXPECT_NE(all.out.find(odd + "Race: 'goblin' is stored; the editor shows \"None\"\n"),
+              std::string::npos)
+        << all.out;
+    EXPECT_EQ(all.out.find("plain.arm"), std::string::npos) << all.out;
+    EXPECT_EQ(all.err, "");
+
+    const Result missing = Arm({"check", P("units/plain.arm"), P("gone.arm")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "quorvel-arm: " + P("gone.arm") + ": File not found\n");
+}
+
+TEST_F(CliTest, FolderWithBadEntriesGivesOneLineForEach) {
+    fs::create_directory(dir_ / "units");
+    fs::create_directory(dir_ / "locked");
+    WriteFile(dir_ / "locked/x.arm", Bytes(Unit("Locked", 1)));
+    fs::permissions(dir_ / "locked", fs::perms::owner_all);
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(dir_ / "units", fs::perms::all);
+    WriteFile(dir_ / "units/good.arm", Bytes(Unit("Good", 1)));
+    fs::permissions(dir_ / "units/good.arm", fs::perms::all);
+    fs::create_symlink("loop.arm", dir_ / "units/loop.arm");
+    fs::create_symlink("gone.arm", dir_ / "units/vanished.arm");
+    fs::create_symlink("../locked/x.arm", dir_ / "units/locked.arm");
+    fs::create_symlink("../locked", dir_ / "units/shut.arm");  // a folder, so not listed
+    const std::vector<std::string> asNobody{"setpriv", "--reuid=nobody", "--regid=nogroup",
+                                            "--clear-groups", QUORVEL_ARM};
+    for (const std::string command : {"export", "show", "check"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> argv = asNobody;
+        argv.push_back(command);
+        argv.push_back(P("units"));
+        const Result r = RunProgram(argv, dir_ / "scratch");
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string u = "quorvel-arm: " + P("units") + "/";
+        EXPECT_NE(r.err.find(u + "locked.arm: File access denied\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(u + "loop.arm: I/O error 40\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(u + "vanished.arm: File not found\n"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
     }
 }
 
