@@ -56,29 +56,25 @@ int Set(const std::vector<std::string>& files,
             ok = false;
         }
     }
-    std::vector<LoadedFile> changed;
+    Batch batch;
     for (const std::string& path : files) {
-        LoadedFile file{path};
-        try {
-            army::ReadArmyFile(path, file.rec);
-        } catch (const army::InOutError& e) {
-            Report(path, e.what());
+        army::TArmyRecord stored{};
+        const std::optional<std::size_t> entry = batch.Read(path, path, stored);
+        if (!entry) {
             ok = false;
             continue;
         }
-        const army::TArmyRecord original = file.rec;
+        army::TArmyRecord edited = stored;
         for (std::size_t i = 0; i < values.size(); ++i) {
-            if (fields[i] && !ApplyOrReport(file.rec, *fields[i], values[i].second, path)) {
-                ok = false;
-            }
+            if (fields[i]) ok = ApplyOrReport(edited, *fields[i], values[i].second, path) && ok;
         }
-        if (!SameBytes(original, file.rec)) changed.push_back(std::move(file));
+        if (!SameBytes(stored, edited)) batch.Stage(*entry, edited);
     }
     if (!ok) {
         Report(command, "nothing was written");
         return 1;
     }
-    return WriteChanged(changed);
+    return batch.Commit();
 }
 
 }  // namespace cli

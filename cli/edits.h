@@ -1,7 +1,9 @@
-// Changing records with Field=Value edits, and writing the changed ones.
+// Changing records with Field=Value edits, and writing the changed ones as one batch.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "fields.h"
@@ -16,8 +18,22 @@ bool ApplyOrReport(army::TArmyRecord& rec, const EditField& field, const std::st
 
 bool SameBytes(const army::TArmyRecord& a, const army::TArmyRecord& b);
 
-// Writes each changed record with the safe save, deriving what a save derives. Returns the exit
-// status.
-int WriteChanged(std::vector<LoadedFile>& changed);
+// The army files one command reads and the records it writes back, all or nothing.
+class Batch {
+  public:
+    // Reads the army file the path names into `rec`; reports at `where` why it is refused (a
+    // file named twice is). Returns the file's entry.
+    std::optional<std::size_t> Read(const std::string& path, const std::string& where,
+                                    army::TArmyRecord& rec);
+    // The record the entry's file is to hold; what a save derives is derived from its path.
+    void Stage(std::size_t entry, army::TArmyRecord rec);
+    // Writes every staged record. Returns the exit status; failures are reported.
+    int Commit();
+
+  private:
+    std::vector<std::string> paths_;
+    std::unordered_map<std::string, std::size_t> entries_;  // normalised path -> entry
+    std::vector<LoadedFile> staged_;
+};
 
 }  // namespace cli

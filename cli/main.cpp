@@ -18,7 +18,7 @@ constexpr std::string_view kUsage =
     "commands:\n"
     "  show [--json] [--raw] FILE|DIR... every field of each record, as the editor shows it\n"
     "  export [-o OUT.csv] FILE|DIR...   a CSV roster with one row per record\n"
-    "  import ROSTER.csv                 applies a roster to the files it names\n"
+    "  import [--dry-run] ROSTER.csv     applies a roster to the files it names\n"
     "  set FILE Field=Value...           changes fields of one file\n"
     "  check FILE|DIR...                 lists the values the editor cannot show\n"
     "\n"
@@ -41,11 +41,13 @@ constexpr std::string_view kExportUsage =
     "relative to the CSV's folder; without it the CSV goes to standard output.\n";
 
 constexpr std::string_view kImportUsage =
-    "usage: quorvel-arm import ROSTER.csv\n"
+    "usage: quorvel-arm import [--dry-run] ROSTER.csv\n"
     "\n"
     "Applies each row to the file its File column names (relative to the CSV's folder). Absent\n"
     "columns leave their fields as stored; a value equal to the stored one is always accepted.\n"
-    "Every row is checked first: one refused value and no file is written.\n";
+    "Every row is checked first: one refused value and no file is written. ROSTER.csv - reads\n"
+    "standard input.\n"
+    "  --dry-run  prints the fields each file would change (old -> new) and writes nothing\n";
 
 constexpr std::string_view kSetUsage =
     "usage: quorvel-arm set FILE Field=Value...\n"
@@ -115,8 +117,10 @@ int RunExport(const std::vector<std::string>& args) {
 }
 
 int RunImport(const std::vector<std::string>& args) {
-    if (args.size() != 1) return Usage("import", "import: name one CSV file");
-    return cli::Import(args[0]);
+    const bool dryRun = !args.empty() && args[0] == "--dry-run";
+    const std::size_t first = dryRun ? 1 : 0;
+    if (args.size() != first + 1) return Usage("import", "import: name one CSV file");
+    return cli::Import(args[first], dryRun);
 }
 
 int RunCheck(const std::vector<std::string>& args) {

@@ -424,7 +424,7 @@ TEST_F(CliTest, RosterProblemsAreRefusedBeforeAnyWrite) {
         {"File,Name,name\r\na.arm,X,Y\r\n", ":1: column 'name' appears twice"},
         {"File,Strength\r\na.arm,2\r\na.arm,3\r\n", ":3: '"},
         {"File,Strength\r\na.arm\r\n", ":2: has 1 fields, the header 2"},
-        {"File,Name\r\na.arm,\"open\r\n", ":2: line 2: a quoted field is not closed"},
+        {"File,Name\r\na.arm,\"open\r\n", ":2: a quoted field is not closed"},
         {"File,Name\r\nmissing.arm,X\r\n", "missing.arm: File not found"},
     };
     for (const Case& c : cases) {
@@ -482,6 +482,174 @@ TEST_F(CliTest, CheckListsEachFieldTheEditorCannotShow) {
     EXPECT_EQ(missing.err, "quorvel-arm: " + P("gone.arm") + ": File not found\n");
 }
 
+TEST_F(CliTest, DryRunPrintsTheChangesAndWritesNothing) {
+    const std::string alpha = Bytes(Unit("Alpha", 3));
+    const std::string beta = Bytes(Unit("Beta", 4));
+    WriteFile(dir_ / "alpha.arm", alpha);
+    WriteFile(dir_ / "beta.arm", beta);
+    WriteFile(dir_ / "roster.csv",
+              "File,Name,Strength,Race,Description\r\n"
+              "alpha.arm,Alpha,3,None,A unit\r\n"
+              "beta.arm,Beta the Bold,7,Dwarf,\"Two\r\nlines\"\r\n");
+    const auto before = fs::last_write_time(dir_ / "beta.arm");
+    const Result r = Arm({"import", "--dry-run", P("roster.csv")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, P("beta.arm") +
+                         "\n"
+                         "  Name: 'Beta' -> 'Beta the Bold'\n"
+                         "  Description: 'A unit' -> 'Two\\nlines'\n"
+                         "  Strength: '4' -> '7'\n"
+                         "  Race: 'None' -> 'Dwarf'\n");
+    EXPECT_EQ(ReadFile(dir_ / "alpha.arm"), alpha);
+    EXPECT_EQ(ReadFile(dir_ / "beta.arm"), beta);
+    EXPECT_EQ(fs::last_write_time(dir_ / "beta.arm"), before);
+
+    // A refused row: the dry run says so as the import would, and still writes nothing.
+    WriteFile(dir_ / "roster.csv", "File,Strength\r\nalpha.arm,5\r\nbeta.arm,10\r\n");
+    const Result refused = Arm({"import", "--dry-run", P("roster.csv")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(":3: Strength: '10' is above the limit 9\n"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(ReadFile(dir_ / "alpha.arm"), alpha);
+}
+
+TEST_F(CliTest, DashIsStandardInputForImportAndStandardOutputForExport) {
+    WriteFile(dir_ / "alpha.arm", Bytes(Unit("Alpha", 3)));
+    const Result toStdout = Arm({"export", P("alpha.arm")});
+    const Result dash = Arm({"export", "-o", "-", P("alpha.arm")});
+    ASSERT_EQ(dash.status, 0) << dash.err;
+    EXPECT_EQ(dash.out, toStdout.out);
+    EXPECT_FALSE(fs::exists("-"));
+    EXPECT_NE(dash.out.find("\r\n" + P("alpha.arm") + ",Alpha,"), std::string::npos) << dash.out;
+
+    std::string csv = dash.out;
+    csv.replace(csv.find(",Alpha,"), 7, ",Sir Alpha,");
+    WriteFile(dir_ / "edited.csv", csv);
+    const Result r = Arm({"import", "-"}, P("edited.csv"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "alpha.arm").substr(0, 10), std::string("Sir Alpha\0", 10));
+
+    WriteFile(dir_ / "edited.csv", "File,Strength\r\n" + P("alpha.arm") + ",10\r\n");
+    const Result refused = Arm({"import", "-"}, P("edited.csv"));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("quorvel-arm: standard input:2: Strength: '10'"), std::string::npos)
+        << refused.err;
+}
+
+TEST_F(CliTest, RosterThatIsNoRegularFileIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(P("fifo.csv").c_str(), 0600), 0);
+    fs::create_directory(dir_ / "folder.csv");
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"/dev/zero", "is no regular file (a FIFO or a device); name a CSV file or -"},
+        {P("fifo.csv"), "is no regular file (a FIFO or a device); name a CSV file or -"},
+        {P("folder.csv"), "is a folder, not a CSV file"},
+        {P("missing.csv"), "File not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Result r = Arm({"import", c.path});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "quorvel-arm: " + c.path + ": " + c.message + "\n");
+    }
+}
+
+TEST_F(CliTest, MessagesEscapeControlCharactersAndShortenLongValues) {
+    WriteFile(dir_ / "unit.arm", Bytes(Unit("Unit", 2)));
+    const std::string longName = "\x1B[31mRed\r\nalert " + std::string(60, 'x');
+    WriteFile(dir_ / "roster.csv", "File,Name\r\nunit.arm,\"" + longName + "\"\r\n");
+    const Result r = Arm({"import", P("roster.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quorvel-arm: " + P("roster.csv") +
+                         ":2: Name: '\\e[31mRed\\r\\nalert xxxxxxxxxxxxxxxxxxxxxxxx...' is "
+                         "longer than the field's 16 characters\n"
+                         "quorvel-arm: " +
+                         P("roster.csv") + ": nothing was written\n");
+
+    const Result named = Arm({"set", P("new\nline\x01.arm"), "Strength=1"});
+    EXPECT_EQ(named.status, 1);
+    EXPECT_NE(named.err.find(P("new\\nline\\x01.arm") + ": File not found\n"), std::string::npos)
+        << named.err;
+    EXPECT_EQ(std::count(named.err.begin(), named.err.end(), '\n'), 2) << named.err;
+}
+
+TEST_F(CliTest, FilePathWithControlCharacterIsRefusedNotCut) {
+    const std::string unit = Bytes(Unit("Unit", 2));
+    WriteFile(dir_ / "unit.arm", unit);
+    for (const std::string& cell :
+         {std::string("unit.arm\0x", 10), std::string("unit.arm\n"), std::string("unit\x7F.arm")}) {
+        SCOPED_TRACE(cell);
+        WriteFile(dir_ / "roster.csv", "File,Strength\r\n\"" + cell + "\",5\r\n");
+        const Result r = Arm({"import", P("roster.csv")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(":2: File: '"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("' holds a control character; no file is named so\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(ReadFile(dir_ / "unit.arm"), unit);
+    }
+}
+
+TEST_F(CliTest, ExportRefusesAnArmFileOrOneOfItsInputsAsOutput) {
+    const std::string unit = Bytes(Unit("Unit", 2));
+    WriteFile(dir_ / "unit.arm", unit);
+    WriteFile(dir_ / "other.ARM", unit);
+    WriteFile(dir_ / "unit.csv", unit);  // an army record under another name
+    fs::create_hard_link(dir_ / "unit.csv", dir_ / "linked.csv");
+    const struct {
+        std::string out;
+        std::string input;
+        std::string message;
+    } cases[] = {
+        {P("other.ARM"), P("unit.arm"), "is an army file name; name the CSV roster otherwise"},
+        {P("new.arm"), P("unit.arm"), "is an army file name; name the CSV roster otherwise"},
+        {P("unit.csv"), P("unit.csv"), "is one of the files exported; name another CSV roster"},
+        {P("linked.csv"), P("unit.csv"), "is one of the files exported; name another CSV roster"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        const Result r = Arm({"export", "-o", c.out, c.input});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "quorvel-arm: " + c.out + ": " + c.message + "\n");
+        EXPECT_EQ(ReadFile(dir_ / "unit.arm"), unit);
+        EXPECT_EQ(ReadFile(dir_ / "other.ARM"), unit);
+        EXPECT_EQ(ReadFile(dir_ / "unit.csv"), unit);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "new.arm"));
+}
+
+TEST_F(CliTest, RosterInLinkedFolderEditsTheExportedFile) {
+    // roster/ is a link to deep/inside/; from there "../units" would be deep/units, a decoy.
+    fs::create_directories(dir_ / "deep/inside");
+    fs::create_directories(dir_ / "deep/units");
+    fs::create_directory(dir_ / "units");
+    fs::create_directory_symlink("deep/inside", dir_ / "roster");
+    const std::string decoy = Bytes(Unit("Decoy", 1));
+    WriteFile(dir_ / "deep/units/a.arm", decoy);
+    WriteFile(dir_ / "deep/units/b.arm", decoy);
+    WriteFile(dir_ / "units/a.arm", Bytes(Unit("Real", 1)));
+    WriteFile(dir_ / "units/b.arm", Bytes(Unit("Linked", 1)));
+    fs::create_symlink("../units/b.arm", dir_ / "deep/linked.arm");  // a linked file, too
+
+    ASSERT_EQ(
+        Arm({"export", "-o", P("roster/r.csv"), P("units/a.arm"), P("deep/linked.arm")}).status, 0);
+    std::string csv = ReadFile(dir_ / "roster/r.csv");
+    EXPECT_NE(csv.find("\r\n../../units/a.arm,Real,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n../linked.arm,Linked,"), std::string::npos) << csv;
+    for (std::size_t at = 0; (at = csv.find(",0,1,", at)) != std::string::npos; at += 5)
+        csv.replace(at, 5, ",0,3,");  // Medal 0, Strength 1 -> 3
+    WriteFile(dir_ / "roster/r.csv", csv);
+    const Result r = Arm({"import", P("roster/r.csv")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "units/a.arm")[af::Strength.offset], 3);
+    EXPECT_EQ(ReadFile(dir_ / "units/b.arm")[af::Strength.offset], 3);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "deep/linked.arm"));
+    EXPECT_EQ(ReadFile(dir_ / "deep/units/a.arm"), decoy);
+    EXPECT_EQ(ReadFile(dir_ / "deep/units/b.arm"), decoy);
+}
+
 TEST_F(CliTest, FolderWithBadEntriesGivesOneLineForEach) {
     fs::create_directory(dir_ / "units");
     fs::create_directory(dir_ / "locked");
@@ -510,6 +678,36 @@ TEST_F(CliTest, FolderWithBadEntriesGivesOneLineForEach) {
         EXPECT_NE(r.err.find(u + "vanished.arm: File not found\n"), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
     }
+}
+
+TEST_F(CliTest, LineNumbersStayRightInALongRoster) {
+    // Rows long enough that the roster is read in several pieces; every other description
+    // holds a line break, so that records and lines differ.
+    const std::string padding = [] {
+        std::string p;
+        for (int i = 0; i < 1000; ++i)
+            p += "./";
+        return p;
+    }();
+    std::string csv = "File,Strength,Description\r\n";
+    int line = 2;
+    int badLine = 0;
+    for (int i = 0; i < 800; ++i) {
+        const std::string name = "u" + std::to_string(i) + ".arm";
+        WriteFile(dir_ / name, Bytes(Unit("U", 1)));
+        const bool bad = i == 700;
+        if (bad) badLine = line;
+        csv += padding + name + "," + (bad ? "10" : "1") + "," +
+               (i % 2 ? "\"A\r\nunit\"" : "A unit") + "\r\n";
+        line += 1 + i % 2;
+    }
+    ASSERT_GT(csv.size(), 1u << 20);
+    WriteFile(dir_ / "roster.csv", csv);
+    const Result r = Arm({"import", P("roster.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quorvel-arm: " + P("roster.csv") + ":" + std::to_string(badLine) +
+                         ": Strength: '10' is above the limit 9\nquorvel-arm: " + P("roster.csv") +
+                         ": nothing was written\n");
 }
 
 }  // namespace
