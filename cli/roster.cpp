@@ -23,6 +23,25 @@ namespace fs = std::filesystem;
 constexpr std::string_view kFileColumn = "File";
 constexpr std::string_view kStandardStream = "-";
 
+// A spreadsheet takes a cell that starts with one of these as a formula (or strips the
+// apostrophe), so export puts one apostrophe before such a text and import takes it away.
+constexpr std::string_view kFormulaStarts("=+-@\t\r'", 7);
+
+std::string ForSpreadsheet(std::string text) {
+    if (!text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos) {
+        text.insert(text.begin(), '\'');
+    }
+    return text;
+}
+
+std::string FromSpreadsheet(const std::string& cell) {
+    return cell.starts_with('\'') ? cell.substr(1) : cell;
+}
+
+bool IsText(const EditField* field) {
+    return !field || field->kind != ValueKind::Number;  // the File column is a text too
+}
+
 // The File column of an export to a file: from the CSV's real folder to the army file's real
 // folder, then the file's own name, so that import, reading it against the CSV's folder, names
 // the exported file also where folders are reached through symbolic links.
@@ -60,9 +79,11 @@ std::string RosterText(const std::vector<LoadedFile>& loaded,
     std::optional<CsvPaths> paths;
     if (csvPath) paths.emplace(*csvPath);
     for (const LoadedFile& file : loaded) {
-        std::vector<std::string> row{paths ? paths->For(file.path) : file.path};
-        for (const EditField& f : EditFields())
-            row.push_back(Show(file.rec, f).text);
+        std::vector<std::string> row{ForSpreadsheet(paths ? paths->For(file.path) : file.path)};
+        for (const EditField& f : EditFields()) {
+            std::string value = Show(file.rec, f).text;
+            row.push_back(IsText(&f) ? ForSpreadsheet(std::move(value)) : std::move(value));
+        }
         text += csv::Record(row);
     }
     return text;
@@ -163,7 +184,7 @@ bool RosterImport::ReadHeader(const csv::Row& header) {
 
 // The army file a row names: a relative path starts at the CSV's folder.
 std::optional<std::string> RosterImport::PathOf(const csv::Row& row, const std::string& where) {
-    const std::string& cell = row.cells[fileColumn_];
+    const std::string cell = FromSpreadsheet(row.cells[fileColumn_]);
     if (HasControlCharacter(cell)) {
         Refuse(where, "File: " + Quoted(cell) + " holds a control character; no file is named so");
         return std::nullopt;
@@ -178,7 +199,8 @@ bool RosterImport::ApplyRow(const csv::Row& row, const std::string& where, army:
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
         const EditField* field = fields_[c];
         if (!field) continue;
-        accepted = ApplyOrReport(rec, *field, row.cells[c], where) && accepted;
+        const std::string value = IsText(field) ? FromSpreadsheet(row.cells[c]) : row.cells[c];
+        accepted = ApplyOrReport(rec, *field, value, where) && accepted;
     }
     return accepted;
 }

@@ -556,6 +556,49 @@ TEST_F(CliTest, RosterThatIsNoRegularFileIsRefusedAtOnce) {
     }
 }
 
+TEST_F(CliTest, FormulaLikeTextsGetOneApostropheAndComeBackAsTheyWere) {
+    struct Case {
+        army::ArmyField field;
+        const char* stored;
+        const char* cell;  // as export writes it
+    };
+    const Case cases[] = {
+        {af::Description, "=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+        {af::Name, "+1+2", "'+1+2"},
+        {af::Name, "-Sword", "'-Sword"},
+        {af::Name, "@SUM(A1)", "'@SUM(A1)"},
+        {af::Name, "\tTabbed", "'\tTabbed"},
+        {af::Name, "\rCR first", "\"'\rCR first\""},
+        {af::Description, "\rLone CR", "\xE2\x90\x8DLone CR"},  // shown as the CR symbol
+        {af::Name, "'Quoted", "''Quoted"},
+        {af::Race, "=1+1", "'=1+1"},
+        {af::Name, "Plain=Text", "Plain=Text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        army::TArmyRecord rec = Unit("Unit", 2);
+        army::StrToField(rec, c.field, c.stored);
+        const std::string bytes = Bytes(rec);
+        WriteFile(dir_ / "unit.arm", bytes);
+        ASSERT_EQ(Arm({"export", "-o", P("roster.csv"), P("unit.arm")}).status, 0);
+        const std::string csv = ReadFile(dir_ / "roster.csv");
+        EXPECT_NE(csv.find("," + std::string(c.cell) + ","), std::string::npos) << csv;
+        const Result r = Arm({"import", P("roster.csv")});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadFile(dir_ / "unit.arm"), bytes);
+    }
+
+    // A cell typed with one apostrophe in a spreadsheet stores the text after it.
+    WriteFile(dir_ / "roster.csv", "File,Name,Strength\r\n'unit.arm,'=Sir,'5\r\n");
+    const Result r = Arm({"import", P("roster.csv")});
+    EXPECT_EQ(r.status, 1) << "an apostrophe makes no number";
+    EXPECT_NE(r.err.find("Strength: ''5' is not a valid integer value"), std::string::npos)
+        << r.err;
+    WriteFile(dir_ / "roster.csv", "File,Name\r\n'unit.arm,'=Sir\r\n");
+    ASSERT_EQ(Arm({"import", P("roster.csv")}).status, 0);
+    EXPECT_EQ(ReadFile(dir_ / "unit.arm").substr(0, 5), std::string("=Sir\0", 5));
+}
+
 TEST_F(CliTest, MessagesEscapeControlCharactersAndShortenLongValues) {
     WriteFile(dir_ / "unit.arm", Bytes(Unit("Unit", 2)));
     const std::string longName = "\x1B[31mRed\r\nalert " + std::string(60, 'x');
