@@ -59,7 +59,7 @@ int Set(const std::vector<std::string>& files,
     Batch batch;
     for (const std::string& path : files) {
         army::TArmyRecord stored{};
-        const std::optional<std::size_t> entry = batch.Read(path, path, stored);
+        const std::optional<std::size_t> entry = batch.Read(path, std::nullopt, stored);
         if (!entry) {
             ok = false;
             continue;
@@ -68,7 +68,7 @@ int Set(const std::vector<std::string>& files,
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (fields[i]) ok = ApplyOrReport(edited, *fields[i], values[i].second, path) && ok;
         }
-        if (!SameBytes(stored, edited)) batch.Stage(*entry, edited);
+        if (!SameBytes(stored, edited)) batch.Stage(*entry, path, edited);
     }
     if (!ok) {
         Report(command, "nothing was written");

@@ -1,7 +1,6 @@
 #include "edits.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "messages.h"
 
@@ -18,42 +17,39 @@ bool SameBytes(const army::TArmyRecord& a, const army::TArmyRecord& b) {
     return std::ranges::equal(army::RecordBytes(a), army::RecordBytes(b));
 }
 
-std::optional<std::size_t> Batch::Read(const std::string& path, const std::string& where,
+std::optional<std::size_t> Batch::Read(const std::string& path,
+                                       const std::optional<std::string>& where,
                                        army::TArmyRecord& rec) {
-    namespace fs = std::filesystem;
-    const auto [it, added] =
-        entries_.emplace(fs::absolute(path).lexically_normal().string(), paths_.size());
-    if (!added) {
-        Report(where, Quoted(path) + " names " + Quoted(paths_[it->second]) + " again");
-        return std::nullopt;
-    }
     try {
-        army::ReadArmyFile(path, rec);
+        return transaction_.Read(path, army::TargetRule::ArmyFileOnly, rec);
     } catch (const army::InOutError& e) {
-        entries_.erase(it);
-        Report(where, path + ": " + e.what());
+        if (where) {
+            Report(*where, path + ": " + e.what());
+        } else {
+            Report(path, e.what());
+        }
         return std::nullopt;
     }
-    paths_.push_back(path);
-    return paths_.size() - 1;
 }
 
-void Batch::Stage(std::size_t entry, army::TArmyRecord rec) {
-    army::DeriveSavedFields(rec, paths_[entry]);
-    staged_.push_back({paths_[entry], rec});
+void Batch::Stage(std::size_t entry, const std::string& path, army::TArmyRecord rec) {
+    army::DeriveSavedFields(rec, path);
+    transaction_.Stage(entry, rec);
 }
 
 int Batch::Commit() {
-    int status = 0;
-    for (const LoadedFile& file : staged_) {
-        try {
-            army::WriteArmyFile(file.path, file.rec);
-        } catch (const army::InOutError& e) {
-            Report(file.path, std::string(e.what()) + " (not written)");
-            status = 1;
-        }
+    try {
+        transaction_.Commit();
+        return 0;
+    } catch (const army::TransactionError& e) {
+        Report(e.path(), e.what());
+        if (e.nothingWritten()) return 1;
+        for (const std::string& path : e.replaced())
+            Report(path, "replaced: it holds its new record");
+        for (const std::string& path : e.notReplaced())
+            Report(path, "not replaced: it holds its old record");
+        return 1;
     }
-    return status;
 }
 
 }  // namespace cli

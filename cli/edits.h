@@ -1,13 +1,11 @@
-// Changing records with Field=Value edits, and writing the changed ones as one batch.
+// Changing records with Field=Value edits, and writing the changed ones as one transaction.
 #pragma once
 
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "fields.h"
-#include "gather.h"
+#include "transaction.h"
 
 namespace cli {
 
@@ -18,22 +16,24 @@ bool ApplyOrReport(army::TArmyRecord& rec, const EditField& field, const std::st
 
 bool SameBytes(const army::TArmyRecord& a, const army::TArmyRecord& b);
 
-// The army files one command reads and the records it writes back, all or nothing.
+// The army files one command reads and the records it writes back, all or nothing. Each file
+// stays locked from its read to the write, so no other writer's update is lost.
 class Batch {
   public:
-    // Reads the army file the path names into `rec`; reports at `where` why it is refused (a
-    // file named twice is). Returns the file's entry.
-    std::optional<std::size_t> Read(const std::string& path, const std::string& where,
+    // Locks and reads the army file the path names into `rec`; reports why it is refused (a
+    // file that is no 252-byte *.arm file, a file named twice however), at `where` (a roster's
+    // line) or else at the path. Returns the file's entry.
+    std::optional<std::size_t> Read(const std::string& path,
+                                    const std::optional<std::string>& where,
                                     army::TArmyRecord& rec);
-    // The record the entry's file is to hold; what a save derives is derived from its path.
-    void Stage(std::size_t entry, army::TArmyRecord rec);
-    // Writes every staged record. Returns the exit status; failures are reported.
+    // The record the entry's file (at `path`) is to hold; what a save derives is derived.
+    void Stage(std::size_t entry, const std::string& path, army::TArmyRecord rec);
+    // Writes every staged record as one. Returns the exit status; a failure is reported with
+    // what it left: nothing written, or which files were replaced and which not.
     int Commit();
 
   private:
-    std::vector<std::string> paths_;
-    std::unordered_map<std::string, std::size_t> entries_;  // normalised path -> entry
-    std::vector<LoadedFile> staged_;
+    army::ArmyTransaction transaction_;
 };
 
 }  // namespace cli

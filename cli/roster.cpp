@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "csv.h"
 #include "edits.h"
+#include "gather.h"
 #include "messages.h"
 #include "rosterinput.h"
 
@@ -114,11 +115,6 @@ int WriteRoster(const std::string& out, const std::string& text) {
     return 0;
 }
 
-bool HasControlCharacter(std::string_view text) {
-    return std::ranges::any_of(
-        text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; });
-}
-
 // One import: the roster's columns, then its rows checked one by one, keeping the records that
 // change. Nothing is written until every row was accepted.
 class RosterImport {
@@ -145,7 +141,7 @@ class RosterImport {
         Report(where, what);
         ok_ = false;
     }
-    std::optional<std::string> PathOf(const csv::Row& row, const std::string& where);
+    std::string PathOf(const csv::Row& row) const;
     bool ApplyRow(const csv::Row& row, const std::string& where, army::TArmyRecord& rec);
     void PrintChanges(const std::string& path, const army::TArmyRecord& before,
                       const army::TArmyRecord& after) const;
@@ -183,14 +179,9 @@ bool RosterImport::ReadHeader(const csv::Row& header) {
 }
 
 // The army file a row names: a relative path starts at the CSV's folder.
-std::optional<std::string> RosterImport::PathOf(const csv::Row& row, const std::string& where) {
-    const std::string cell = FromSpreadsheet(row.cells[fileColumn_]);
-    if (HasControlCharacter(cell)) {
-        Refuse(where, "File: " + Quoted(cell) + " holds a control character; no file is named so");
-        return std::nullopt;
-    }
-    const fs::path p(cell);
-    return p.is_absolute() || folder_.empty() ? cell : (folder_ / p).string();
+std::string RosterImport::PathOf(const csv::Row& row) const {
+    const fs::path p(FromSpreadsheet(row.cells[fileColumn_]));
+    return p.is_absolute() || folder_.empty() ? p.string() : (folder_ / p).string();
 }
 
 // Applies every field cell of the row; reports each refused one.
@@ -212,10 +203,9 @@ void RosterImport::CheckRow(const csv::Row& row) {
                           std::to_string(fields_.size()));
         return;
     }
-    const std::optional<std::string> path = PathOf(row, where);
-    if (!path) return;
+    const std::string path = PathOf(row);
     army::TArmyRecord stored{};
-    const std::optional<std::size_t> entry = batch_.Read(*path, where, stored);
+    const std::optional<std::size_t> entry = batch_.Read(path, where, stored);
     if (!entry) {
         ok_ = false;
         return;
@@ -224,8 +214,11 @@ void RosterImport::CheckRow(const csv::Row& row) {
     if (!ApplyRow(row, where, edited)) {
         ok_ = false;
     } else if (!SameBytes(stored, edited)) {
-        if (dryRun_) PrintChanges(*path, stored, edited);
-        batch_.Stage(*entry, edited);
+        if (dryRun_) {
+            PrintChanges(path, stored, edited);
+        } else {
+            batch_.Stage(*entry, path, edited);
+        }
     }
 }
 

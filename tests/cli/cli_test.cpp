@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -422,7 +424,7 @@ TEST_F(CliTest, RosterProblemsAreRefusedBeforeAnyWrite) {
         {"File,Strenght\r\na.arm,2\r\n", ":1: column 'Strenght' is no field of an army record"},
         {"Name\r\nX\r\n", ":1: no File column names the army files"},
         {"File,Name,name\r\na.arm,X,Y\r\n", ":1: column 'name' appears twice"},
-        {"File,Strength\r\na.arm,2\r\na.arm,3\r\n", ":3: '"},
+        {"File,Strength\r\na.arm,2\r\na.arm,3\r\n", "a.arm: the same file as "},
         {"File,Strength\r\na.arm\r\n", ":2: has 1 fields, the header 2"},
         {"File,Name\r\na.arm,\"open\r\n", ":2: a quoted field is not closed"},
         {"File,Name\r\nmissing.arm,X\r\n", "missing.arm: File not found"},
@@ -613,7 +615,9 @@ TEST_F(CliTest, MessagesEscapeControlCharactersAndShortenLongValues) {
 
     const Result named = Arm({"set", P("new\nline\x01.arm"), "Strength=1"});
     EXPECT_EQ(named.status, 1);
-    EXPECT_NE(named.err.find(P("new\\nline\\x01.arm") + ": File not found\n"), std::string::npos)
+    EXPECT_NE(named.err.find(P("new\\nline\\x01.arm") +
+                             ": Invalid filename: the name holds a control character\n"),
+              std::string::npos)
         << named.err;
     EXPECT_EQ(std::count(named.err.begin(), named.err.end(), '\n'), 2) << named.err;
 }
@@ -627,8 +631,8 @@ TEST_F(CliTest, FilePathWithControlCharacterIsRefusedNotCut) {
         WriteFile(dir_ / "roster.csv", "File,Strength\r\n\"" + cell + "\",5\r\n");
         const Result r = Arm({"import", P("roster.csv")});
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(":2: File: '"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("' holds a control character; no file is named so\n"),
+        EXPECT_NE(r.err.find(":2: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(": Invalid filename: the name holds a control character\n"),
                   std::string::npos)
             << r.err;
         EXPECT_EQ(ReadFile(dir_ / "unit.arm"), unit);
@@ -751,6 +755,197 @@ TEST_F(CliTest, LineNumbersStayRightInALongRoster) {
     EXPECT_EQ(r.err, "quorvel-arm: " + P("roster.csv") + ":" + std::to_string(badLine) +
                          ": Strength: '10' is above the limit 9\nquorvel-arm: " + P("roster.csv") +
                          ": nothing was written\n");
+}
+
+// Starts a program without waiting for it; its output is discarded.
+pid_t Start(std::vector<std::string> argv) {
+    std::vector<char*> cargv;
+    for (std::string& a : argv)
+        cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int ExitStatus(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A roster that sets Strength in every one of the files.
+std::string StrengthRoster(const std::vector<std::string>& cells, int strength) {
+    std::string csv = "File,Strength\r\n";
+    for (const std::string& cell : cells)
+        csv += cell + "," + std::to_string(strength) + "\r\n";
+    return csv;
+}
+
+TEST_F(CliTest, OnlyArmyFilesOfTheirOwnSizeAreWritten) {
+    fs::create_directory(dir_ / "mod");
+    const std::string notes = std::string(300, 'n');
+    WriteFile(dir_ / "notes.txt", notes);
+    WriteFile(dir_ / "mod/big.arm", Bytes(Unit("Big", 1)) + std::string(48, 'x'));
+    fs::create_symlink("../notes.txt", dir_ / "mod/outward.arm");
+    const std::string notArmy =
+        "not an army file (its name does not end in .arm); use the window for such a file";
+    const struct {
+        std::string cell;
+        std::string message;
+    } cases[] = {
+        {"../notes.txt", notArmy},
+        {P("notes.txt"), notArmy},
+        {"outward.arm", notArmy},
+        {"big.arm",
+         "is 300 bytes, not 252: writing it would cut its last 48 bytes; use the window for such "
+         "a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        WriteFile(dir_ / "mod/roster.csv", StrengthRoster({c.cell}, 5));
+        const Result r = Arm({"import", P("mod/roster.csv")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(":2: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(": " + c.message + "\n"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(dir_ / "notes.txt"), notes);
+        EXPECT_EQ(ReadFile(dir_ / "mod/big.arm").size(), 300u);
+    }
+    const Result set = Arm({"set", P("mod/big.arm"), "Strength=5"});
+    EXPECT_EQ(set.status, 1);
+    EXPECT_NE(set.err.find("writing it would cut its last 48 bytes"), std::string::npos) << set.err;
+    EXPECT_EQ(ReadFile(dir_ / "mod/big.arm").substr(0, 252), Bytes(Unit("Big", 1)));
+    // Reading still takes the first 252 bytes.
+    EXPECT_EQ(Arm({"show", P("mod/big.arm")}).status, 0);
+}
+
+TEST_F(CliTest, OneFileNamedTwiceIsRefusedHoweverItIsNamed) {
+    const std::string unit = Bytes(Unit("Unit", 1));
+    WriteFile(dir_ / "a.arm", unit);
+    fs::create_directory(dir_ / "sub");
+    fs::create_symlink("a.arm", dir_ / "link.arm");
+    fs::create_directory_symlink(".", dir_ / "here");
+    fs::create_hard_link(dir_ / "a.arm", dir_ / "hard.arm");
+    for (const char* second : {"a.arm", "sub/../a.arm", "link.arm", "here/a.arm", "hard.arm"}) {
+        SCOPED_TRACE(second);
+        WriteFile(dir_ / "roster.csv",
+                  "File,Strength,Medal\r\na.arm,5,0\r\n" + std::string(second) + ",1,50\r\n");
+        const Result r = Arm({"import", P("roster.csv")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(P("roster.csv") + ":3: "), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(dir_ / "a.arm"), unit);
+    }
+}
+
+TEST_F(CliTest, ConcurrentSetsLoseNoUpdate) {
+    // Each pair changes different fields of one file at the same moment: both must survive.
+    constexpr int kPairs = 40;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < kPairs; ++i)
+        WriteFile(dir_ / ("u" + std::to_string(i) + ".arm"), Bytes(Unit("Unit", 1)));
+    for (int i = 0; i < kPairs; ++i) {
+        const std::string path = P("u" + std::to_string(i) + ".arm");
+        pids.push_back(Start({QUORVEL_ARM, "set", path, "Strength=7"}));
+        pids.push_back(Start({QUORVEL_ARM, "set", path, "Medal=50"}));
+    }
+    for (pid_t pid : pids)
+        EXPECT_EQ(ExitStatus(pid), 0);
+    int lost = 0;
+    for (int i = 0; i < kPairs; ++i) {
+        const std::string saved = ReadFile(dir_ / ("u" + std::to_string(i) + ".arm"));
+        lost += saved[af::Strength.offset] != 7 || saved[af::Medal.offset] != 50;
+    }
+    EXPECT_EQ(lost, 0);
+}
+
+TEST_F(CliTest, ImmutableFileAmongFiveLeavesAllFiveUnchanged) {
+    std::vector<std::string> cells;
+    for (int i = 0; i < 5; ++i) {
+        cells.push_back("u" + std::to_string(i) + ".arm");
+        WriteFile(dir_ / cells.back(), Bytes(Unit("Unit", 1)));
+    }
+    const std::string locked = P("u3.arm");
+    if (RunProgram({"chattr", "+i", locked}, dir_ / "scratch").status != 0) {
+        GTEST_SKIP() << "chattr +i is refused on " << dir_ << "'s file system";
+    }
+    WriteFile(dir_ / "roster.csv", StrengthRoster(cells, 5));
+    const Result r = Arm({"import", P("roster.csv")});
+    RunProgram({"chattr", "-i", locked}, dir_ / "scratch");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    for (const std::string& cell : cells) {
+        SCOPED_TRACE(cell);
+        EXPECT_EQ(ReadFile(dir_ / cell), Bytes(Unit("Unit", 1)));
+        EXPECT_FALSE(fs::exists(dir_ / ("." + cell + ".quorvel-new")));
+    }
+}
+
+TEST_F(CliTest, KillDuringALargeImportLeavesEveryFileOldOrNew) {
+    // On tmpfs, where syncing costs nothing, so that 5,000 files take a second, not a minute.
+    char pattern[] = "/dev/shm/quorvel-arm-kill-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    struct Remove {
+        fs::path dir;
+        ~Remove() { fs::remove_all(dir); }
+    } remove{dir};
+    constexpr int kFiles = 5000;
+    const std::string old = Bytes(Unit("Unit", 1));
+    std::vector<std::string> cells;
+    for (int i = 0; i < kFiles; ++i) {
+        cells.push_back("u" + std::to_string(10000 + i) + ".arm");
+        WriteFile(dir / cells.back(), old);
+    }
+    WriteFile(dir / "roster.csv", StrengthRoster(cells, 5));
+    const auto tempCount = [&] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(dir))
+            n += entry.path().filename().string().ends_with(".quorvel-new");
+        return n;
+    };
+    const fs::path first = dir / cells.front();
+    const auto firstInode = [&] {
+        struct stat st {};
+        return ::stat(first.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t original = firstInode();
+    // Once while the temporary files are written, once while they are renamed.
+    const std::function<bool()> moments[] = {[&] { return tempCount() > 0; },
+                                             [&] { return firstInode() != original; }};
+    std::vector<std::string> afterKill;
+    for (const auto& reached : moments) {
+        const pid_t pid = Start({QUORVEL_ARM, "import", (dir / "roster.csv").string()});
+        ASSERT_GT(pid, 0);
+        while (!reached()) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the import ended before the kill";
+        }
+        ::kill(pid, SIGKILL);
+        EXPECT_EQ(ExitStatus(pid), -1);
+        EXPECT_LE(tempCount(), kFiles);
+        for (const std::string& cell : cells)
+            afterKill.push_back(ReadFile(dir / cell));
+    }
+    // The next import completes the rest and replaces every temporary file left.
+    const Result r = Arm({"import", (dir / "roster.csv").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tempCount(), 0);
+    int neither = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const std::string now = ReadFile(dir / cells[i]);
+        EXPECT_EQ(now[af::Strength.offset], 5);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const std::string& seen = afterKill[k * cells.size() + i];
+            neither += seen != old && seen != now;
+        }
+    }
+    EXPECT_EQ(neither, 0);
 }
 
 }  // namespace
