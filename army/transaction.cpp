@@ -36,7 +36,9 @@ struct ArmyTransaction::Entry {
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = 0;
-    std::optional<std::array<std::uint8_t, kArmyRecordSize>> read;  // verified entries only
+    // Of a verified entry: the 64-bit FNV-1a of the record read, which the file must still
+    // give at the commit (eight bytes an entry instead of 252, for batches of 100,000 files).
+    std::optional<std::uint64_t> readHash;
     std::optional<std::vector<std::uint8_t>> staged;
     bool wholeFile = false;
     // Set while committing.
@@ -57,6 +59,15 @@ constexpr rlim_t kHeldLockCap = rlim_t{1} << 20;
 constexpr auto kLockPatience = std::chrono::seconds(10);
 
 constexpr char kTempSuffix[] = ".quorvel-new";
+
+std::uint64_t Fnv1a(std::span<const std::uint8_t> bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const std::uint8_t byte : bytes) {
+        hash ^= byte;
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
 
 std::string TempPathOf(const std::string& target) {
     return posix::ParentOf(target) + "/." + posix::BaseNameOf(target) + kTempSuffix;
@@ -286,14 +297,15 @@ bool WriteTemp(ArmyTransaction::Entry& e, int target, const struct stat& old) {
     return true;
 }
 
-// The locked file must still be the one the entry read, under its name, with its bytes.
+// The locked file must still be the one the entry read, under its name, with its record.
 void CheckUnchanged(const ArmyTransaction::Entry& e, const LockedFile& locked) {
     if (locked.st.st_dev != e.dev || locked.st.st_ino != e.ino || locked.st.st_size != e.size) {
         throw Changed();
     }
-    if (!e.read) return;
+    if (!e.readHash) return;
     std::array<std::uint8_t, kArmyRecordSize> now{};
-    if (posix::ReadFully(locked.fd.get(), now.data(), now.size()) != now.size() || now != *e.read) {
+    if (posix::ReadFully(locked.fd.get(), now.data(), now.size()) != now.size() ||
+        Fnv1a(now) != *e.readHash) {
         throw Changed();
     }
 }
@@ -335,13 +347,9 @@ std::string Summary(const std::string& reason, std::size_t replaced, std::size_t
 }  // namespace
 
 std::string Fingerprint(const TArmyRecord& rec) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const std::uint8_t byte : RecordBytes(rec)) {
-        hash ^= byte;
-        hash *= 0x100000001b3ULL;
-    }
     char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    std::snprintf(text, sizeof text, "%016llx",
+                  static_cast<unsigned long long>(Fnv1a(RecordBytes(rec))));
     return text;
 }
 
@@ -408,7 +416,7 @@ std::size_t ArmyTransaction::Read(const std::string& path, TargetRule rule, TArm
         throw;
     }
     if (!e.held) {
-        e.read = bytes;
+        e.readHash = Fnv1a(bytes);
         e.fd = Fd();
     }
     std::copy(bytes.begin(), bytes.end(), RecordBytes(rec).begin());
