@@ -384,10 +384,10 @@ std::size_t ArmyTransaction::AddLocked(const std::string& path, TargetRule rule)
     auto entry = std::make_unique<Entry>();
     entry->path = path;
     const auto refuseTaken = [&](const struct stat& st) {
-        for (const auto& other : entries_) {
-            if (other->dev == st.st_dev && other->ino == st.st_ino) {
-                throw Refused("the same file as " + other->path + "; name each file once");
-            }
+        const auto other = entryOfFile_.find({st.st_dev, st.st_ino});
+        if (other != entryOfFile_.end()) {
+            throw Refused("the same file as " + entries_[other->second]->path +
+                          "; name each file once");
         }
     };
     std::optional<LockedFile> locked = LockPath(path, entry->target, HoldsLocks(), refuseTaken);
@@ -399,8 +399,19 @@ std::size_t ArmyTransaction::AddLocked(const std::string& path, TargetRule rule)
     entry->ino = locked->st.st_ino;
     entry->size = locked->st.st_size;
     entry->held = entries_.size() < heldLocks_;
+    entryOfFile_.emplace(std::pair{entry->dev, entry->ino}, entries_.size());
     entries_.push_back(std::move(entry));
     return entries_.size() - 1;
+}
+
+void ArmyTransaction::DropLastEntry() {
+    entryOfFile_.erase({entries_.back()->dev, entries_.back()->ino});
+    entries_.pop_back();
+}
+
+void ArmyTransaction::DropEntries() {
+    entryOfFile_.clear();
+    entries_.clear();
 }
 
 std::size_t ArmyTransaction::Read(const std::string& path, TargetRule rule, TArmyRecord& rec) {
@@ -412,7 +423,7 @@ std::size_t ArmyTransaction::Read(const std::string& path, TargetRule rule, TArm
             throw IOErrorOfCode(kReadBeyondEnd);
         }
     } catch (const InOutError&) {
-        entries_.pop_back();
+        DropLastEntry();
         throw;
     }
     if (!e.held) {
@@ -487,7 +498,7 @@ void ArmyTransaction::Commit() {
         TransactionError failed(staged[at]->path, err.code(), err.what(),
                                 PathsOf(staged, 0, replaced),
                                 PathsOf(staged, replaced, staged.size()));
-        entries_.clear();
+        DropEntries();
         return failed;
     };
     for (std::size_t i = 0; i < staged.size(); ++i) {
@@ -506,7 +517,7 @@ void ArmyTransaction::Commit() {
         }
         folders.insert(posix::ParentOf(staged[i]->target));
     }
-    entries_.clear();
+    DropEntries();
     for (const std::string& folder : folders)
         posix::SyncDirectory(folder);
 }

@@ -28,10 +28,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "armyfile.h"
@@ -117,7 +119,12 @@ class ArmyTransaction {
     // Whether a new lock may have to wait for one this transaction holds elsewhere.
     bool HoldsLocks() const;
 
+    // Drops the last entry (a Read() that failed after locking) or every entry.
+    void DropLastEntry();
+    void DropEntries();
+
     std::vector<std::unique_ptr<Entry>> entries_;
+    std::map<std::pair<dev_t, ino_t>, std::size_t> entryOfFile_;  // by device and inode
     std::size_t heldLocks_;
 };
 
