@@ -8,7 +8,7 @@ QUORVEL_PACKAGES=(
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2
   desktop-file-utils appstream libxml2-utils dpkg-dev groff-base xvfb xdotool
   libbenchmark-dev hyperfine time
-  clang libclang-rt-14-dev strace util-linux
+  clang libclang-rt-14-dev strace util-linux acl attr
 )
 
 # Installs whatever of the packages is missing (through sudo when not root); silent when none is.
