@@ -14,6 +14,7 @@
 #include "gather.h"
 #include "messages.h"
 #include "rosterinput.h"
+#include "transaction.h"
 
 namespace cli {
 
@@ -22,6 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kFileColumn = "File";
+// The record's fingerprint at export: import refuses a row whose file has changed since.
+constexpr std::string_view kFingerprintColumn = "Fingerprint";
 constexpr std::string_view kStandardStream = "-";
 
 // A spreadsheet takes a cell that starts with one of these as a formula (or strips the
@@ -76,6 +79,7 @@ std::string RosterText(const std::vector<LoadedFile>& loaded,
     std::vector<std::string> header{std::string(kFileColumn)};
     for (const EditField& f : EditFields())
         header.emplace_back(f.column);
+    header.emplace_back(kFingerprintColumn);
     std::string text = csv::Record(header);
     std::optional<CsvPaths> paths;
     if (csvPath) paths.emplace(*csvPath);
@@ -85,6 +89,7 @@ std::string RosterText(const std::vector<LoadedFile>& loaded,
             std::string value = Show(file.rec, f).text;
             row.push_back(IsText(&f) ? ForSpreadsheet(std::move(value)) : std::move(value));
         }
+        row.push_back(army::Fingerprint(file.rec));
         text += csv::Record(row);
     }
     return text;
@@ -142,6 +147,7 @@ class RosterImport {
         ok_ = false;
     }
     std::string PathOf(const csv::Row& row) const;
+    bool Unchanged(const csv::Row& row, const army::TArmyRecord& stored) const;
     bool ApplyRow(const csv::Row& row, const std::string& where, army::TArmyRecord& rec);
     void PrintChanges(const std::string& path, const army::TArmyRecord& before,
                       const army::TArmyRecord& after) const;
@@ -150,7 +156,8 @@ class RosterImport {
     fs::path folder_;  // relative File paths start here
     bool dryRun_;
     std::size_t fileColumn_ = 0;
-    std::vector<const EditField*> fields_;  // per column; null for File
+    std::optional<std::size_t> fingerprintColumn_;
+    std::vector<const EditField*> fields_;  // per column; null for File and Fingerprint
     Batch batch_;
     bool ok_ = true;
 };
@@ -162,12 +169,14 @@ bool RosterImport::ReadHeader(const csv::Row& header) {
         const std::string& name = header.cells[c];
         const EditField* field = FindEditField(name);
         const bool isFile = army::SameTextIgnoringCase(name, kFileColumn);
+        const bool isFingerprint = army::SameTextIgnoringCase(name, kFingerprintColumn);
         if (!names.insert(army::LowerCase(name)).second) {
             Refuse(At(1), "column " + Quoted(name) + " appears twice");
-        } else if (!field && !isFile) {
+        } else if (!field && !isFile && !isFingerprint) {
             Refuse(At(1), "column " + Quoted(name) + " is no field of an army record");
         }
         if (isFile) fileColumn = c;
+        if (isFingerprint) fingerprintColumn_ = c;
         fields_.push_back(field);
     }
     if (!fileColumn) {
@@ -182,6 +191,14 @@ bool RosterImport::ReadHeader(const csv::Row& header) {
 std::string RosterImport::PathOf(const csv::Row& row) const {
     const fs::path p(FromSpreadsheet(row.cells[fileColumn_]));
     return p.is_absolute() || folder_.empty() ? p.string() : (folder_ / p).string();
+}
+
+// Whether the file holds what was exported: the row's fingerprint, where it has one, is the
+// stored record's.
+bool RosterImport::Unchanged(const csv::Row& row, const army::TArmyRecord& stored) const {
+    if (!fingerprintColumn_) return true;
+    const std::string& cell = row.cells[*fingerprintColumn_];
+    return cell.empty() || army::SameTextIgnoringCase(cell, army::Fingerprint(stored));
 }
 
 // Applies every field cell of the row; reports each refused one.
@@ -208,6 +225,12 @@ void RosterImport::CheckRow(const csv::Row& row) {
     const std::optional<std::size_t> entry = batch_.Read(path, where, stored);
     if (!entry) {
         ok_ = false;
+        return;
+    }
+    if (!Unchanged(row, stored)) {
+        Refuse(where, path +
+                          ": changed since the roster was exported; export again, or drop the "
+                          "Fingerprint column to apply the row as it is");
         return;
     }
     army::TArmyRecord edited = stored;

@@ -189,7 +189,7 @@ TEST_F(CliTest, ExportWritesDisplayTextsStoredValuesAndRelativePaths) {
     EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
               "File,Name,Description,Medal,Strength,Move,Hits,Turns,Upkeep,View,Race,SecondRace,"
               "MoveBonus1,MoveBonus2,MoveBonus3,MoveBonus4,CombatTerrain,CombatValue,Cost,Setup,"
-              "SpecialCode,SpecialValue,Sign,MoveSound,Facing,Sounds");
+              "SpecialCode,SpecialValue,Sign,MoveSound,Facing,Sounds,Fingerprint");
 }
 
 TEST_F(CliTest, ChangedStrengthChangesOnlyStrengthAndTheDerivedFieldsOfThatFile) {
@@ -946,6 +946,40 @@ TEST_F(CliTest, KillDuringALargeImportLeavesEveryFileOldOrNew) {
         }
     }
     EXPECT_EQ(neither, 0);
+}
+
+TEST_F(CliTest, RowWhoseFileChangedSinceTheExportIsRefused) {
+    WriteFile(dir_ / "a.arm", Bytes(Unit("Alpha", 1)));
+    WriteFile(dir_ / "b.arm", Bytes(Unit("Beta", 1)));
+    ASSERT_EQ(Arm({"export", "-o", P("roster.csv"), P("a.arm"), P("b.arm")}).status, 0);
+    std::string csv = ReadFile(dir_ / "roster.csv");
+    EXPECT_NE(csv.find(",Fingerprint\r\n"), std::string::npos);
+    for (std::size_t at = 0; (at = csv.find(",0,1,", at)) != std::string::npos; at += 5)
+        csv.replace(at, 5, ",0,3,");  // Medal 0, Strength 1 -> 3 in both rows
+    WriteFile(dir_ / "roster.csv", csv);
+    ASSERT_EQ(Arm({"set", P("b.arm"), "Name=Beta Prime"}).status, 0);  // after the export
+    const std::string b = ReadFile(dir_ / "b.arm");
+
+    const Result r = Arm({"import", P("roster.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quorvel-arm: " + P("roster.csv") + ":3: " + P("b.arm") +
+                         ": changed since the roster was exported; export again, or drop the "
+                         "Fingerprint column to apply the row as it is\n"
+                         "quorvel-arm: " +
+                         P("roster.csv") + ": nothing was written\n");
+    EXPECT_EQ(ReadFile(dir_ / "b.arm"), b);
+    EXPECT_EQ(ReadFile(dir_ / "a.arm"), Bytes(Unit("Alpha", 1)));
+
+    // Without the column (or with an empty cell) the rows apply as they are.
+    std::string dropped;
+    for (std::size_t at = 0, end; (end = csv.find("\r\n", at)) != std::string::npos; at = end + 2)
+        dropped += csv.substr(at, csv.rfind(',', end) - at) + "\r\n";
+    WriteFile(dir_ / "roster.csv", dropped);
+    const Result applied = Arm({"import", P("roster.csv")});
+    ASSERT_EQ(applied.status, 0) << applied.err << dropped;
+    // The row's Name, exported before the set, is applied too: what the fingerprint guards.
+    EXPECT_EQ(ReadFile(dir_ / "b.arm")[af::Strength.offset], 3);
+    EXPECT_EQ(ReadFile(dir_ / "b.arm").substr(0, 5), std::string("Beta\0", 5));
 }
 
 }  // namespace
