@@ -121,7 +121,7 @@ int RunSet(const std::vector<std::string>& args) {
         }
         values.emplace_back(args[i].substr(0, eq), args[i].substr(eq + 1));
     }
-    return cli::Set(args[0], values);
+    return cli::Set({args[0]}, values);
 }
 
 }  // namespace
