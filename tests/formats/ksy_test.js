@@ -21,9 +21,17 @@ const { execFileSync } = require('child_process');
 
 const [arm, source] = process.argv.slice(2);
 const projectRequire = createRequire(path.join(source, 'package.json'));
-const YAML = projectRequire('yaml');
-const compiler = projectRequire('kaitai-struct-compiler');
-const KaitaiStream = projectRequire('kaitai-struct/KaitaiStream');
+function npmPackage(name) {
+  try {
+    return projectRequire(name);
+  } catch (error) {
+    console.log(`FAIL: ${name} is not installed in node_modules/ (./test runs npm ci): ${error.message}`);
+    process.exit(1);
+  }
+}
+const YAML = npmPackage('yaml');
+const compiler = npmPackage('kaitai-struct-compiler');
+const KaitaiStream = npmPackage('kaitai-struct/KaitaiStream');
 
 const failures = new Set();  // a fault in the description shows once, not once per file
 function fail(message) {
