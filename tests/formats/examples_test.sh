@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The example army files: made again from nothing by their script they are the committed bytes,
-# and each holds only values the editor shows as they are stored.
+# and each holds only values the editor shows as they are stored (show marks none, check passes).
 #   examples_test.sh QUORVEL_ARM SOURCE_DIR
 set -euo pipefail
 arm=$1
@@ -24,5 +24,11 @@ json=$("$arm" show --json "$examples"/*.arm)
 clean=$(grep -c '"StoredOnly": {}' <<<"$json" || true)
 [ "$clean" -eq "$count" ] || problem "an example holds a value the editor shows otherwise:"$'\n'"$(grep -v '"StoredOnly": {}' <<<"$json")"
 
-[ $fail -eq 0 ] && echo "examples: $count files, made again byte for byte, every value shown as stored"
+set +e
+report=$("$arm" check "$examples" 2>&1)
+status=$?
+set -e
+[ $status -eq 0 ] && [ -z "$report" ] || problem "quorvel-arm check exited $status:"$'\n'"$report"
+
+[ $fail -eq 0 ] && echo "examples: $count files, made again byte for byte, every value shown as stored, check passes"
 exit $fail
