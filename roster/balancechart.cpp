@@ -38,6 +38,8 @@ BalanceChart::BalanceChart(RosterModel* model, QSortFilterProxyModel* filter, QW
     chart_->legend()->setAlignment(Qt::AlignBottom);
     xAxis_ = new QValueAxis;
     yAxis_ = new QValueAxis;
+    xAxis_->setLabelFormat(QStringLiteral("%d"));
+    yAxis_->setLabelFormat(QStringLiteral("%d"));
     chart_->addAxis(xAxis_, Qt::AlignBottom);
     chart_->addAxis(yAxis_, Qt::AlignLeft);
     chartView_ = new QChartView(chart_);
@@ -136,8 +138,10 @@ void BalanceChart::Refresh() {
     }
     xAxis_->setTitleText(xBox_->currentText());
     yAxis_->setTitleText(yBox_->currentText());
-    xAxis_->setRange(0, xMax * 1.05);
-    yAxis_->setRange(0, yMax * 1.05);
+    for (auto [axis, max] : {std::pair{xAxis_, xMax}, std::pair{yAxis_, yMax}}) {
+        axis->setRange(0, max * 1.05);  // room for the points on the edge
+        axis->applyNiceNumbers();
+    }
 }
 
 void BalanceChart::showEvent(QShowEvent* event) {

@@ -99,7 +99,7 @@ RosterWindow::RosterWindow(const QString& folder, QWidget* parent) : QMainWindow
     rescan_.setInterval(200);
     connect(&rescan_, &QTimer::timeout, this, &RosterWindow::ReadChangedFiles);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { rescan_.start(); });
-    resize(1000, 600);
+    resize(1160, 620);
     OpenFolder(folder);
 }
 
@@ -142,6 +142,7 @@ void RosterWindow::CreateWidgets() {
     splitter_->addWidget(chart_);
     splitter_->setStretchFactor(0, 3);
     splitter_->setStretchFactor(1, 2);
+    splitter_->setSizes({720, 420});
     setCentralWidget(splitter_);
 
     progress_ = new QProgressBar;
