@@ -83,7 +83,16 @@ QComboBox* BalanceChart::ColumnBox(int initialColumn) {
 }
 
 void BalanceChart::ScheduleRefresh() {
-    if (isVisible()) refresh_.start();
+    if (isVisible() && !paused_) refresh_.start();
+}
+
+void BalanceChart::SetPaused(bool paused) {
+    paused_ = paused;
+    if (paused) {
+        refresh_.stop();
+    } else {
+        ScheduleRefresh();
+    }
 }
 
 QScatterSeries* BalanceChart::SeriesOfRace(const QString& race) {

@@ -32,6 +32,8 @@ class BalanceChart : public QWidget {
     QChartView* ChartView() const { return chartView_; }
     // Redraws now rather than when the event loop next runs.
     void Refresh();
+    // While paused (a folder being read) the chart is not redrawn; resuming redraws it.
+    void SetPaused(bool paused);
     // The points of one race's series, and the source row of each.
     QList<QScatterSeries*> Series() const;
     int RowOfPoint(const QScatterSeries* series, int pointIndex) const;
@@ -59,6 +61,7 @@ class BalanceChart : public QWidget {
     QMap<QString, QScatterSeries*> series_;
     QMap<const QScatterSeries*, std::vector<int>> rows_;
     QTimer refresh_;
+    bool paused_ = false;
 };
 
 }  // namespace roster

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -37,6 +38,11 @@ namespace {
 constexpr int kProgressDelayMs = 300;
 // The most refused cells one message lists by name.
 constexpr std::size_t kListedRefusals = 12;
+// Rows a column's width is fitted to (Qt would otherwise measure every cell of every row).
+constexpr int kRowsMeasuredForWidth = 200;
+// Qt Charts draws every point as an item of its own, which takes seconds for tens of thousands:
+// a folder with more units than this opens with the chart hidden.
+constexpr int kChartShownUpTo = 2000;
 
 std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -98,6 +104,8 @@ RosterWindow::RosterWindow(const QString& folder, QWidget* parent) : QMainWindow
     rescan_.setSingleShot(true);
     rescan_.setInterval(200);
     connect(&rescan_, &QTimer::timeout, this, &RosterWindow::ReadChangedFiles);
+    prepareSearch_.setInterval(0);
+    connect(&prepareSearch_, &QTimer::timeout, this, &RosterWindow::PrepareSearchSlice);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { rescan_.start(); });
     resize(1160, 620);
     OpenFolder(folder);
@@ -126,6 +134,7 @@ void RosterWindow::CreateWidgets() {
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
     view_->verticalHeader()->hide();
+    view_->horizontalHeader()->setResizeContentsPrecision(kRowsMeasuredForWidth);
     connect(view_, &RosterView::openRequested, this, &RosterWindow::OpenInUnitEditor);
 
     chart_ = new BalanceChart(&model_, &filter_);
@@ -184,11 +193,11 @@ void RosterWindow::CreateActions() {
         action(edit, QStringLiteral("&Paste"), QKeySequence::Paste, &RosterWindow::PasteCells);
 
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
-    QAction* showChart = viewMenu->addAction(QStringLiteral("Balance &Chart"));
-    showChart->setObjectName(QStringLiteral("showChart"));
-    showChart->setCheckable(true);
-    showChart->setChecked(true);
-    connect(showChart, &QAction::toggled, chart_, &QWidget::setVisible);
+    showChart_ = viewMenu->addAction(QStringLiteral("Balance &Chart"));
+    showChart_->setObjectName(QStringLiteral("showChart"));
+    showChart_->setCheckable(true);
+    showChart_->setChecked(true);
+    connect(showChart_, &QAction::toggled, chart_, &QWidget::setVisible);
 
     connect(view_, &QWidget::customContextMenuRequested, this, [=, this](const QPoint& pos) {
         if (!view_->indexAt(pos).isValid()) return;
@@ -205,9 +214,12 @@ bool RosterWindow::OpenFolder(const QString& folder) {
     if (!SettleUnsavedEdits()) return false;
     const QString absolute = QDir(folder.isEmpty() ? QStringLiteral(".") : folder).absolutePath();
     emptyLine_->hide();
+    prepareSearch_.stop();
+    chart_->SetPaused(true);
     try {
         loader_.Start(LocalPath(absolute));
     } catch (const std::exception& e) {
+        chart_->SetPaused(false);
         ShowWarning(this, QStringLiteral("%1: %2.").arg(absolute, QString::fromUtf8(e.what())));
         return false;
     }
@@ -228,7 +240,27 @@ void RosterWindow::ReadingFinished() {
     for (int c = 0; c < ColumnCount(); ++c) {
         view_->setColumnWidth(c, std::min(view_->columnWidth(c), 220));
     }
-    statusBar()->showMessage(QStringLiteral("%1 army files").arg(model_.rowCount()));
+    QString status = QStringLiteral("%1 army files").arg(model_.rowCount());
+    if (model_.rowCount() > kChartShownUpTo && showChart_->isChecked()) {
+        showChart_->setChecked(false);
+        status +=
+            QStringLiteral("; the balance chart is hidden for so many (View > Balance Chart)");
+    }
+    statusBar()->showMessage(status);
+    chart_->SetPaused(false);
+    searchPrepared_ = 0;
+    prepareSearch_.start();
+}
+
+// Builds the rows' filter texts while the user does nothing, a slice at a time, so that the
+// first keystroke in the filter box does not wait for all of them.
+void RosterWindow::PrepareSearchSlice() {
+    QElapsedTimer clock;
+    clock.start();
+    while (searchPrepared_ < model_.rowCount() && clock.elapsed() < FolderLoader::kSliceMs) {
+        model_.SearchText(searchPrepared_++);
+    }
+    if (searchPrepared_ >= model_.rowCount()) prepareSearch_.stop();
 }
 
 void RosterWindow::UpdateTitle() {

@@ -74,6 +74,7 @@ class RosterWindow : public QMainWindow {
     void CreateActions();
     void UpdateTitle();
     void ReadingFinished();
+    void PrepareSearchSlice();
     bool SettleUnsavedEdits();
     void SelectSourceRow(int row);
     void ChooseFolder();
@@ -89,9 +90,12 @@ class RosterWindow : public QMainWindow {
     QProgressBar* progress_ = nullptr;
     BalanceChart* chart_ = nullptr;
     QSplitter* splitter_ = nullptr;
+    QAction* showChart_ = nullptr;
     QFileSystemWatcher watcher_;
     QTimer rescan_;
     QTimer showProgress_;
+    QTimer prepareSearch_;
+    int searchPrepared_ = 0;  // rows whose filter text is ready
 };
 
 }  // namespace roster
