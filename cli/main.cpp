@@ -16,16 +16,17 @@ constexpr std::string_view kUsage =
     "Reads and edits Quorvel army files (.arm) with the rules of the Quorvel Unit Editor.\n"
     "\n"
     "commands:\n"
-    "  show [--json] [--raw] FILE...     every field of each record, as the editor shows it\n"
+    "  show [--json] [--raw] FILE|DIR... every field of each record, as the editor shows it\n"
     "  export [-o OUT.csv] FILE|DIR...   a CSV roster with one row per record\n"
-    "  import ROSTER.csv                 applies a roster to the files it names\n"
+    "  import [--dry-run] ROSTER.csv     applies a roster to the files it names\n"
     "  set FILE Field=Value...           changes fields of one file\n"
+    "  check FILE|DIR...                 lists the values the editor cannot show\n"
     "\n"
     "'quorvel-arm COMMAND --help' describes a command. Exit status: 0 done, 1 a file or value\n"
     "was refused, 2 the command line was wrong.\n";
 
 constexpr std::string_view kShowUsage =
-    "usage: quorvel-arm show [--json] [--raw] FILE...\n"
+    "usage: quorvel-arm show [--json] [--raw] FILE|DIR...\n"
     "\n"
     "Prints every field of each record with its label, as the editor shows it. A stored value\n"
     "the editor cannot show is printed as stored and marked.\n"
@@ -40,17 +41,26 @@ constexpr std::string_view kExportUsage =
     "relative to the CSV's folder; without it the CSV goes to standard output.\n";
 
 constexpr std::string_view kImportUsage =
-    "usage: quorvel-arm import ROSTER.csv\n"
+    "usage: quorvel-arm import [--dry-run] ROSTER.csv\n"
     "\n"
     "Applies each row to the file its File column names (relative to the CSV's folder). Absent\n"
     "columns leave their fields as stored; a value equal to the stored one is always accepted.\n"
-    "Every row is checked first: one refused value and no file is written.\n";
+    "Every row is checked first: one refused value and no file is written. ROSTER.csv - reads\n"
+    "standard input.\n"
+    "  --dry-run  prints the fields each file would change (old -> new) and writes nothing\n";
 
 constexpr std::string_view kSetUsage =
     "usage: quorvel-arm set FILE Field=Value...\n"
     "\n"
     "Changes fields of one file with the rules of import, e.g.\n"
     "  quorvel-arm set knight.arm Strength=5 Race=Human \"Description=Brave and true\"\n";
+
+constexpr std::string_view kCheckUsage =
+    "usage: quorvel-arm check FILE|DIR...\n"
+    "\n"
+    "Lists each field of each record that holds a value the editor cannot show, one line each\n"
+    "on standard output. Exit status 0 when there is none, else 1. A directory contributes its\n"
+    "*.arm files.\n";
 
 // A usage error: one line, pointing at the help of the command concerned.
 int Usage(std::string_view command, std::string_view problem) {
@@ -107,8 +117,15 @@ int RunExport(const std::vector<std::string>& args) {
 }
 
 int RunImport(const std::vector<std::string>& args) {
-    if (args.size() != 1) return Usage("import", "import: name one CSV file");
-    return cli::Import(args[0]);
+    const bool dryRun = !args.empty() && args[0] == "--dry-run";
+    const std::size_t first = dryRun ? 1 : 0;
+    if (args.size() != first + 1) return Usage("import", "import: name one CSV file");
+    return cli::Import(args[first], dryRun);
+}
+
+int RunCheck(const std::vector<std::string>& args) {
+    if (args.empty()) return Usage("check", "check: no file or directory named");
+    return cli::Check(args);
 }
 
 int RunSet(const std::vector<std::string>& args) {
@@ -142,10 +159,9 @@ int main(int argc, char* argv[]) {
         int (*run)(const std::vector<std::string>&);
     };
     const Command commands[] = {
-        {"show", kShowUsage, RunShow},
-        {"export", kExportUsage, RunExport},
-        {"import", kImportUsage, RunImport},
-        {"set", kSetUsage, RunSet},
+        {"show", kShowUsage, RunShow},       {"export", kExportUsage, RunExport},
+        {"import", kImportUsage, RunImport}, {"set", kSetUsage, RunSet},
+        {"check", kCheckUsage, RunCheck},
     };
     for (const Command& c : commands) {
         if (command != c.name) continue;

@@ -4,9 +4,11 @@
 // their bytes are put back after every input. Besides no crash and no sanitizer report:
 //  - csv::Parse either throws csv::ParseError or gives rows that csv::Record writes as a text
 //    csv::Parse reads back to the same cells;
+//  - a dry run of cli::Import returns 0 or 1 and changes no army file;
 //  - cli::Import returns 0 or 1, and when it returns 1 no army file was changed.
 // A roster naming any path with a '/' is parsed but not imported, so that an import can only ever
-// write the files of its own directory. Import's messages on standard error are discarded.
+// write the files of its own directory. Import's messages on standard error and a dry run's account
+// on standard output are discarded.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,11 +146,18 @@ bool NamesOnlyLocalFiles(std::string_view text) {
     return true;
 }
 
+void CheckUnchanged(const std::string& what) {
+    for (const auto& [path, bytes] : workspace->files) {
+        if (ReadWhole(path) != bytes) Fail(what + " changed " + path);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static NullBuffer nothing;
     std::cerr.rdbuf(&nothing);
+    std::cout.rdbuf(&nothing);
 
     const char* base = std::getenv("QUORVEL_FUZZ_TMP");
     std::string pattern = std::string(base && *base ? base : "/dev/shm") + "/csv-import-XXXXXX";
@@ -171,12 +180,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         WriteWhole(path, bytes);
     WriteWhole(workspace->roster, text);
 
-    const int status = cli::Import(workspace->roster);
+    const int dry = cli::Import(workspace->roster, true);
+    if (dry != 0 && dry != 1) Fail("a dry run returned " + std::to_string(dry));
+    CheckUnchanged("a dry run");
+    const int status = cli::Import(workspace->roster, false);
     if (status != 0 && status != 1) Fail("Import returned " + std::to_string(status));
-    if (status == 1) {
-        for (const auto& [path, bytes] : workspace->files) {
-            if (ReadWhole(path) != bytes) Fail("a refused import changed " + path);
-        }
-    }
+    if (status == 1) CheckUnchanged("a refused import");
     return 0;
 }
