@@ -1,0 +1,95 @@
+// The roster over a folder: the time until the table is painted with every file read, the
+// longest the window's event loop was held still meanwhile, sorting by a numeric column and
+// filtering per keystroke, and the process's peak memory.
+//   quorvel-bench-roster FOLDER            prints every figure
+//   quorvel-bench-roster --open-only FOLDER   opens, paints once and exits (for hyperfine)
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "columns.h"
+#include "rosterwindow.h"
+
+namespace {
+
+double Ms(const QElapsedTimer& t) {
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Opens the folder and waits until every file is read and the table painted; returns the
+// longest gap between two turns of the event loop meanwhile.
+double OpenAndPaint(roster::RosterWindow& window) {
+    QElapsedTimer gap;
+    gap.start();
+    double longest = 0;
+    QTimer beat;
+    beat.setInterval(0);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longest = std::max(longest, Ms(gap));
+        gap.restart();
+    });
+    beat.start();
+    window.show();
+    while (window.Reading())
+        QApplication::processEvents();
+    window.View()->viewport()->repaint();
+    QApplication::processEvents();
+    return longest;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    const bool openOnly = args.size() == 3 && args[1] == QStringLiteral("--open-only");
+    if (args.size() != 2 && !openOnly) {
+        std::fputs("usage: quorvel-bench-roster [--open-only] FOLDER\n", stderr);
+        return 2;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    roster::RosterWindow window(args.last());
+    const double longestStill = OpenAndPaint(window);
+    const double openMs = Ms(clock);
+    if (openOnly) return 0;
+
+    std::vector<double> sorts;
+    const int cost = roster::ColumnOfField("Cost");
+    for (int i = 0; i < 6; ++i) {
+        clock.restart();
+        window.View()->sortByColumn(cost, i % 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
+        sorts.push_back(Ms(clock));
+    }
+    std::vector<double> keys;
+    window.FilterBox()->setFocus();
+    for (const QString& text : {QStringLiteral("unit 1"), QStringLiteral("unit 2")}) {
+        window.FilterBox()->clear();
+        for (const QChar ch : text) {
+            clock.restart();
+            QTest::keyClicks(window.FilterBox(), QString(ch));
+            keys.push_back(Ms(clock));
+        }
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf(
+        "rows %d\nopen_ms %.1f\nlongest_still_ms %.1f\nsort_ms %.2f\nfilter_key_ms %.2f "
+        "(worst %.2f)\npeak_rss_kb %ld\n",
+        window.Model().rowCount(), openMs, longestStill, Median(sorts), Median(keys),
+        *std::max_element(keys.begin(), keys.end()), usage.ru_maxrss);
+    return 0;
+}

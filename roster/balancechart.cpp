@@ -1,0 +1,178 @@
+#include "balancechart.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScatterSeries>
+#include <QSortFilterProxyModel>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+
+#include "columns.h"
+#include "rostermodel.h"
+
+namespace roster {
+
+namespace {
+
+int ColumnNamed(std::string_view field) {
+    return ColumnOfField(field);
+}
+
+}  // namespace
+
+BalanceChart::BalanceChart(RosterModel* model, QSortFilterProxyModel* filter, QWidget* parent)
+    : QWidget(parent), model_(model), filter_(filter) {
+    setObjectName(QStringLiteral("balanceChart"));
+    xBox_ = ColumnBox(ColumnNamed("Strength"));
+    yBox_ = ColumnBox(ColumnNamed("Cost"));
+    xBox_->setObjectName(QStringLiteral("chartXColumn"));
+    yBox_->setObjectName(QStringLiteral("chartYColumn"));
+
+    chart_ = new QChart;
+    chart_->legend()->setAlignment(Qt::AlignBottom);
+    xAxis_ = new QValueAxis;
+    yAxis_ = new QValueAxis;
+    xAxis_->setLabelFormat(QStringLiteral("%d"));
+    yAxis_->setLabelFormat(QStringLiteral("%d"));
+    chart_->addAxis(xAxis_, Qt::AlignBottom);
+    chart_->addAxis(yAxis_, Qt::AlignLeft);
+    chartView_ = new QChartView(chart_);
+    chartView_->setRenderHint(QPainter::Antialiasing);
+    chartView_->setMinimumSize(280, 240);
+
+    auto* axes = new QHBoxLayout;
+    auto* yLabel = new QLabel(QStringLiteral("&Vertical:"));
+    yLabel->setBuddy(yBox_);
+    auto* xLabel = new QLabel(QStringLiteral("&Horizontal:"));
+    xLabel->setBuddy(xBox_);
+    axes->addWidget(yLabel);
+    axes->addWidget(yBox_, 1);
+    axes->addWidget(xLabel);
+    axes->addWidget(xBox_, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(axes);
+    layout->addWidget(chartView_, 1);
+
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(0);
+    connect(&refresh_, &QTimer::timeout, this, &BalanceChart::Refresh);
+    connect(filter_, &QAbstractItemModel::rowsInserted, this, &BalanceChart::ScheduleRefresh);
+    connect(filter_, &QAbstractItemModel::rowsRemoved, this, &BalanceChart::ScheduleRefresh);
+    connect(filter_, &QAbstractItemModel::modelReset, this, &BalanceChart::ScheduleRefresh);
+    connect(filter_, &QAbstractItemModel::layoutChanged, this, &BalanceChart::ScheduleRefresh);
+    connect(filter_, &QAbstractItemModel::dataChanged, this, &BalanceChart::ScheduleRefresh);
+    connect(xBox_, &QComboBox::currentIndexChanged, this, &BalanceChart::ScheduleRefresh);
+    connect(yBox_, &QComboBox::currentIndexChanged, this, &BalanceChart::ScheduleRefresh);
+    Refresh();
+}
+
+QComboBox* BalanceChart::ColumnBox(int initialColumn) {
+    auto* box = new QComboBox;
+    for (int c = 0; c < ColumnCount(); ++c) {
+        if (IsNumberColumn(c)) box->addItem(ColumnTitle(c), c);
+    }
+    box->setCurrentIndex(box->findData(initialColumn));
+    return box;
+}
+
+void BalanceChart::ScheduleRefresh() {
+    if (isVisible() && !paused_) refresh_.start();
+}
+
+void BalanceChart::SetPaused(bool paused) {
+    paused_ = paused;
+    if (paused) {
+        refresh_.stop();
+    } else {
+        ScheduleRefresh();
+    }
+}
+
+QScatterSeries* BalanceChart::SeriesOfRace(const QString& race) {
+    if (QScatterSeries* s = series_.value(race)) return s;
+    auto* s = new QScatterSeries;
+    s->setName(race.isEmpty() ? QStringLiteral("(no race)") : race);
+    s->setMarkerSize(9);
+    chart_->addSeries(s);
+    s->attachAxis(xAxis_);
+    s->attachAxis(yAxis_);
+    connect(s, &QScatterSeries::clicked, this, [this, s](const QPointF& p) { PointClicked(s, p); });
+    connect(s, &QScatterSeries::hovered, this, [this, s](const QPointF& p, bool over) {
+        if (!over) return QToolTip::hideText();
+        const int index = static_cast<int>(s->points().indexOf(p));
+        const int row = RowOfPoint(s, index);
+        if (row >= 0) {
+            QToolTip::showText(QCursor::pos(),
+                               model_->index(row, ColumnOfField("Name")).data().toString());
+        }
+    });
+    series_.insert(race, s);
+    return s;
+}
+
+void BalanceChart::Refresh() {
+    refresh_.stop();
+    const int xColumn = xBox_->currentData().toInt();
+    const int yColumn = yBox_->currentData().toInt();
+    const int raceColumn = ColumnOfField("Race");
+    QMap<QString, QList<QPointF>> points;
+    QMap<QString, std::vector<int>> rows;
+    double xMax = 1, yMax = 1;
+    for (int r = 0; r < filter_->rowCount(); ++r) {
+        const int row = filter_->mapToSource(filter_->index(r, 0)).row();
+        if (!model_->Unit(row).Readable()) continue;
+        const double x = model_->index(row, xColumn).data(kNumberRole).toDouble();
+        const double y = model_->index(row, yColumn).data(kNumberRole).toDouble();
+        const QString race = model_->index(row, raceColumn).data().toString();
+        points[race].append({x, y});
+        rows[race].push_back(row);
+        xMax = std::max(xMax, x);
+        yMax = std::max(yMax, y);
+    }
+    for (auto it = series_.begin(); it != series_.end(); ++it) {
+        if (!points.contains(it.key())) it.value()->clear();
+    }
+    rows_.clear();
+    for (auto it = points.begin(); it != points.end(); ++it) {
+        QScatterSeries* s = SeriesOfRace(it.key());
+        s->replace(it.value());
+        rows_.insert(s, std::move(rows[it.key()]));
+    }
+    xAxis_->setTitleText(xBox_->currentText());
+    yAxis_->setTitleText(yBox_->currentText());
+    for (auto [axis, max] : {std::pair{xAxis_, xMax}, std::pair{yAxis_, yMax}}) {
+        axis->setRange(0, max * 1.05);  // room for the points on the edge
+        axis->applyNiceNumbers();
+    }
+}
+
+void BalanceChart::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    Refresh();
+}
+
+QList<QScatterSeries*> BalanceChart::Series() const {
+    return series_.values();
+}
+
+int BalanceChart::RowOfPoint(const QScatterSeries* series, int pointIndex) const {
+    const auto it = rows_.find(series);
+    if (it == rows_.end() || pointIndex < 0 || pointIndex >= static_cast<int>(it.value().size())) {
+        return -1;
+    }
+    return it.value()[static_cast<std::size_t>(pointIndex)];
+}
+
+void BalanceChart::PointClicked(QScatterSeries* series, const QPointF& point) {
+    const int row = RowOfPoint(series, static_cast<int>(series->points().indexOf(point)));
+    if (row >= 0) emit rowClicked(row);
+}
+
+}  // namespace roster

@@ -1,0 +1,270 @@
+#include "rostermodel.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFile>
+#include <QFont>
+#include <QUndoCommand>
+
+#include <algorithm>
+#include <map>
+
+#include "columns.h"
+
+namespace roster {
+
+namespace {
+
+const QColor kEditedCellColour(255, 236, 160);
+const QColor kErrorColour(176, 0, 32);
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string FieldBytesOf(const army::TArmyRecord& rec, int column) {
+    const auto bytes = army::FieldBytes(rec, FieldOfColumn(column).field);
+    return {bytes.begin(), bytes.end()};
+}
+
+bool CellEdited(const UnitFile& unit, int column) {
+    return column != kFileColumn &&
+           FieldBytesOf(unit.saved, column) != FieldBytesOf(unit.edited, column);
+}
+
+QString WindowShowsTip(const std::string& windowShows) {
+    if (windowShows.empty())
+        return QStringLiteral("Kept as stored; the Unit Editor shows no entry");
+    return QStringLiteral("Kept as stored; the Unit Editor shows \"%1\"")
+        .arg(FromUtf8(windowShows));
+}
+
+// One undoable step: new bytes for some fields of some rows.
+struct FieldChange {
+    int row;
+    int column;
+    std::string before;
+    std::string after;
+};
+
+class FieldEdit : public QUndoCommand {
+  public:
+    FieldEdit(RosterModel* model, std::vector<FieldChange> changes, const QString& name)
+        : QUndoCommand(name), model_(model), changes_(std::move(changes)) {}
+    void redo() override {
+        for (const FieldChange& c : changes_)
+            model_->PutFieldBytes(c.row, c.column, c.after);
+    }
+    void undo() override {
+        for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) {
+            model_->PutFieldBytes(it->row, it->column, it->before);
+        }
+    }
+
+  private:
+    RosterModel* model_;
+    std::vector<FieldChange> changes_;
+};
+
+}  // namespace
+
+RosterModel::RosterModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int RosterModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(units_.size());
+}
+
+int RosterModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount();
+}
+
+QVariant RosterModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+    const UnitFile& unit = Unit(index.row());
+    if (!unit.Readable()) return ErrorRowData(unit, index.column(), role);
+    return CellData(unit, index.column(), role);
+}
+
+QVariant RosterModel::CellData(const UnitFile& unit, int column, int role) const {
+    if (column == kFileColumn) {
+        switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+            case kSortRole:
+                return unit.fileName;
+            case Qt::ToolTipRole:
+                return QFile::decodeName(QByteArray::fromStdString(unit.path));
+            case Qt::FontRole: {
+                if (!unit.HasEdits()) return {};
+                QFont bold;
+                bold.setBold(true);
+                return bold;
+            }
+            default:
+                return {};
+        }
+    }
+    const cli::EditField& field = FieldOfColumn(column);
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return FromUtf8(cli::Show(unit.edited, field).text);
+        case kSortRole:
+            if (IsNumberColumn(column)) return army::GetNumber(unit.edited, field.field);
+            return FromUtf8(cli::Show(unit.edited, field).text);
+        case kNumberRole:
+            if (!IsNumberColumn(column)) return {};
+            return army::GetNumber(unit.edited, field.field);
+        case Qt::FontRole: {
+            if (!cli::Show(unit.edited, field).windowShows) return {};
+            QFont italic;
+            italic.setItalic(true);
+            return italic;
+        }
+        case Qt::ToolTipRole:
+        case Qt::AccessibleDescriptionRole: {
+            const cli::Shown shown = cli::Show(unit.edited, field);
+            QString tip = shown.windowShows ? WindowShowsTip(*shown.windowShows) : QString();
+            if (CellEdited(unit, column)) {
+                tip += (tip.isEmpty() ? QString() : QStringLiteral("; ")) +
+                       QStringLiteral("Changed, not saved");
+            }
+            return tip.isEmpty() ? QVariant() : QVariant(tip);
+        }
+        case Qt::BackgroundRole:
+            return CellEdited(unit, column) ? QVariant(QBrush(kEditedCellColour)) : QVariant();
+        default:
+            return {};
+    }
+}
+
+QVariant RosterModel::ErrorRowData(const UnitFile& unit, int column, int role) const {
+    switch (role) {
+        case Qt::DisplayRole:
+        case kSortRole:
+            if (column == kFileColumn) return unit.fileName;
+            return column == kFileColumn + 1 ? unit.error : QString();
+        case Qt::ToolTipRole:
+            return unit.error;
+        case Qt::ForegroundRole:
+            return QBrush(kErrorColour);
+        default:
+            return {};
+    }
+}
+
+QVariant RosterModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    if (section < 0 || section >= ColumnCount()) return {};
+    return ColumnTitle(section);
+}
+
+Qt::ItemFlags RosterModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() != kFileColumn && Unit(index.row()).Readable()) {
+        f |= Qt::ItemIsEditable;
+    }
+    return f;
+}
+
+bool RosterModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+    const auto refused = SetValues({{index.row(), index.column(), value.toString()}},
+                                   QStringLiteral("Edit %1").arg(ColumnTitle(index.column())));
+    return refused.empty();
+}
+
+void RosterModel::Clear() {
+    beginResetModel();
+    units_.clear();
+    searchText_.clear();
+    undo_.clear();
+    endResetModel();
+    if (editedRows_ != 0) {
+        editedRows_ = 0;
+        emit unsavedEditsChanged(false);
+    }
+}
+
+void RosterModel::Append(std::vector<UnitFile> units) {
+    if (units.empty()) return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(units.size()) - 1);
+    for (UnitFile& unit : units)
+        units_.push_back(std::move(unit));
+    searchText_.resize(units_.size());
+    endInsertRows();
+}
+
+int RosterModel::RowOfPath(const std::string& path) const {
+    const auto it = std::find_if(units_.begin(), units_.end(),
+                                 [&](const UnitFile& u) { return u.path == path; });
+    return it == units_.end() ? -1 : static_cast<int>(it - units_.begin());
+}
+
+void RosterModel::ReplaceUnit(int row, UnitFile unit) {
+    UnitFile& slot = units_[static_cast<std::size_t>(row)];
+    const bool before = slot.HasEdits();
+    slot = std::move(unit);
+    searchText_[static_cast<std::size_t>(row)].reset();
+    CountEdits(before, slot.HasEdits());
+    emit dataChanged(index(row, 0), index(row, ColumnCount() - 1));
+}
+
+const QString& RosterModel::SearchText(int row) const {
+    std::optional<QString>& cached = searchText_[static_cast<std::size_t>(row)];
+    if (!cached) {
+        QString text;
+        for (int c = 0; c < ColumnCount(); ++c) {
+            text += data(index(row, c), Qt::DisplayRole).toString();
+            text += QChar(0x1F);  // no cell holds it, so no match spans two cells
+        }
+        cached = text.toCaseFolded();
+    }
+    return *cached;
+}
+
+std::vector<Refusal> RosterModel::SetValues(const std::vector<CellValue>& values,
+                                            const QString& stepName) {
+    std::vector<Refusal> refused;
+    std::map<int, army::TArmyRecord> working;  // each row's record with the values so far
+    std::vector<FieldChange> changes;
+    for (const CellValue& v : values) {
+        if (v.row < 0 || v.row >= rowCount() ||
+            !(flags(index(v.row, v.column)) & Qt::ItemIsEditable)) {
+            refused.push_back({v.row, v.column, v.text, QStringLiteral("cannot be changed")});
+            continue;
+        }
+        army::TArmyRecord& rec = working.try_emplace(v.row, Unit(v.row).edited).first->second;
+        const std::string before = FieldBytesOf(rec, v.column);
+        if (auto why = cli::Apply(rec, FieldOfColumn(v.column), v.text.toStdString())) {
+            refused.push_back({v.row, v.column, v.text, FromUtf8(*why)});
+            continue;
+        }
+        std::string after = FieldBytesOf(rec, v.column);
+        if (after != before) changes.push_back({v.row, v.column, before, std::move(after)});
+    }
+    if (!changes.empty()) undo_.push(new FieldEdit(this, std::move(changes), stepName));
+    return refused;
+}
+
+void RosterModel::PutFieldBytes(int row, int column, const std::string& bytes) {
+    UnitFile& unit = units_[static_cast<std::size_t>(row)];
+    const bool before = unit.HasEdits();
+    const auto target = army::FieldBytes(unit.edited, FieldOfColumn(column).field);
+    std::copy(bytes.begin(), bytes.end(), target.begin());
+    searchText_[static_cast<std::size_t>(row)].reset();
+    CountEdits(before, unit.HasEdits());
+    emit dataChanged(index(row, 0), index(row, ColumnCount() - 1));
+}
+
+void RosterModel::CountEdits(bool before, bool after) {
+    if (before == after) return;
+    const bool wasUnsaved = HasUnsavedEdits();
+    editedRows_ += after ? 1 : -1;
+    if (wasUnsaved != HasUnsavedEdits()) emit unsavedEditsChanged(HasUnsavedEdits());
+}
+
+}  // namespace roster

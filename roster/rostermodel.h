@@ -1,0 +1,88 @@
+// The roster as a table model: one row per army file, one column per field (see columns.h).
+//
+// A cell shows the field as the editor window shows it. A value the window cannot show is shown
+// as stored, in italics, with a tooltip saying what the window would show, and its bytes stay as
+// they are unless the user edits that cell. A file that could not be read is a read-only row
+// showing its error. Cells the user changed are marked until they are saved. Every change goes
+// through the model's undo stack.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QUndoStack>
+
+#include <optional>
+#include <vector>
+
+#include "unitfile.h"
+
+namespace roster {
+
+// Roles beyond Qt's: the value a column sorts by (numbers as numbers), and the record number a
+// numeric column holds.
+inline constexpr int kSortRole = Qt::UserRole;
+inline constexpr int kNumberRole = Qt::UserRole + 1;
+
+// A value for one cell, as typed or pasted (UTF-8 rules of the field table apply).
+struct CellValue {
+    int row;
+    int column;
+    QString text;
+};
+
+// A cell that refused its value, and why.
+struct Refusal {
+    int row;
+    int column;
+    QString text;
+    QString reason;
+};
+
+class RosterModel : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    explicit RosterModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Sets one cell's value through the field's rules, as one undoable step.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // Rows.
+    void Clear();
+    void Append(std::vector<UnitFile> units);
+    const UnitFile& Unit(int row) const { return units_[static_cast<std::size_t>(row)]; }
+    // The row of the file at the path, or -1.
+    int RowOfPath(const std::string& path) const;
+    // Replaces a row with the file as now read, edits and all (an external change or a save).
+    void ReplaceUnit(int row, UnitFile unit);
+    // Every cell's text of a row, case-folded, for the filter.
+    const QString& SearchText(int row) const;
+
+    // Edits. All values that the fields' rules accept become one undoable step; the others are
+    // returned, their cells unchanged.
+    std::vector<Refusal> SetValues(const std::vector<CellValue>& values, const QString& stepName);
+    // Writes a field's bytes into a row's edited record (used by the undo stack's steps).
+    void PutFieldBytes(int row, int column, const std::string& bytes);
+    bool HasUnsavedEdits() const { return editedRows_ > 0; }
+    QUndoStack& UndoStack() { return undo_; }
+
+  signals:
+    void unsavedEditsChanged(bool unsaved);
+
+  private:
+    QVariant CellData(const UnitFile& unit, int column, int role) const;
+    QVariant ErrorRowData(const UnitFile& unit, int column, int role) const;
+    void CountEdits(bool before, bool after);
+
+    std::vector<UnitFile> units_;
+    mutable std::vector<std::optional<QString>> searchText_;
+    int editedRows_ = 0;
+    QUndoStack undo_;
+};
+
+}  // namespace roster

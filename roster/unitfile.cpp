@@ -1,0 +1,78 @@
+#include "unitfile.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace roster {
+
+namespace {
+
+bool HasArmyExtension(std::string_view name) {
+    constexpr std::string_view ext = ".arm";
+    return name.size() > ext.size() &&
+           army::SameTextIgnoringCase(name.substr(name.size() - ext.size()), ext);
+}
+
+std::string JoinPath(const std::string& folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    return folder.back() == '/' ? folder + std::string(name) : folder + '/' + std::string(name);
+}
+
+std::string_view BaseName(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+FileStamp StampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size),
+            st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
+            st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec};
+}
+
+bool UnitFile::HasEdits() const {
+    return std::memcmp(&saved, &edited, sizeof saved) != 0;
+}
+
+UnitFile ReadUnitFile(const std::string& path) {
+    UnitFile unit;
+    unit.path = path;
+    const std::string_view base = BaseName(path);
+    unit.fileName = QFile::decodeName(QByteArray(base.data(), static_cast<qsizetype>(base.size())));
+    unit.stamp = StampOf(path);
+    try {
+        army::ReadArmyFile(path, unit.saved);
+        unit.edited = unit.saved;
+    } catch (const army::InOutError& e) {
+        unit.error = QString::fromUtf8(e.what());
+    }
+    return unit;
+}
+
+std::vector<std::string> ListArmyFiles(const std::string& folder) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
+                                                  ::closedir);
+    if (!dir) throw army::IOErrorOfErrno(errno);
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (entry->d_type == DT_DIR || !HasArmyExtension(entry->d_name)) continue;
+        names.emplace_back(entry->d_name);
+    }
+    std::sort(names.begin(), names.end());
+    for (std::string& name : names)
+        name = JoinPath(folder, name);
+    return names;
+}
+
+}  // namespace roster

@@ -1,0 +1,48 @@
+// One army file of the roster folder as the table holds it: the record last read from (or saved
+// to) the file, the record with the user's edits, and what identifies the file's state on disk so
+// that a change by another program is noticed.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "armytypes.h"
+
+namespace roster {
+
+// What a file's status says about its content: equal stamps mean the file was not changed.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = -1;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file at the path (symbolic links followed); a default stamp when there is none.
+FileStamp StampOf(const std::string& path);
+
+struct UnitFile {
+    std::string path;  // as the file system spells it
+    QString fileName;
+    QString error;  // why the file could not be read; empty when it was
+    army::TArmyRecord saved{};
+    army::TArmyRecord edited{};
+    FileStamp stamp;  // taken before the read, so a change during the read shows later
+
+    bool Readable() const { return error.isEmpty(); }
+    bool HasEdits() const;
+};
+
+// Reads one file: its record, or the reason it cannot be read.
+UnitFile ReadUnitFile(const std::string& path);
+
+// The army files of a folder (names ending in ".arm" in any case, folders left out), as paths
+// sorted by file name. Throws army::InOutError when the folder cannot be listed.
+std::vector<std::string> ListArmyFiles(const std::string& folder);
+
+}  // namespace roster

@@ -1,0 +1,182 @@
+// Editing cells in place with real keys, under the editor window's input rules, and the bytes a
+// save then writes.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "columns.h"
+#include "rosterfixture.h"
+
+using namespace rostertest;
+using roster::ColumnOfField;
+
+namespace {
+
+void GoToCell(roster::RosterWindow& w, int row, int column) {
+    w.View()->setFocus();
+    w.View()->setCurrentIndex(w.Filter().index(row, column));
+}
+
+// Return ends the edit; the table stores the cell's value as the event loop goes on.
+void PressReturn(QWidget* editor) {
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+QString Cell(roster::RosterWindow& w, int row, const char* field) {
+    return w.Filter().index(row, ColumnOfField(field)).data().toString();
+}
+
+// Types into a cell as a user does: the first key opens the cell's editor.
+void TypeIntoCell(roster::RosterWindow& w, int row, const char* field, const QString& keys) {
+    GoToCell(w, row, ColumnOfField(field));
+    for (const QChar ch : keys) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w.View();
+        if (ch.unicode() < 0x80) {
+            QTest::keyClicks(target, QString(ch));
+        } else {  // a key of another keyboard layout, with its character
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), {});
+        }
+    }
+}
+
+}  // namespace
+
+class EditTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+    void typeIntoANumericCell_data();
+    void typeIntoANumericCell();
+    void numericCellLeftEmptyStoresZero();
+    void nameKeepsToItsLimitAndCodePage();
+    void descriptionIsMultiLineWithCrLf();
+    void escapeLeavesTheCellAsItWas();
+    void saveWritesExactlyTheEdits();
+
+  private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    army::TArmyRecord unit_{};
+    std::unique_ptr<roster::RosterWindow> window_;
+};
+
+void EditTest::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    unit_ = Unit("Knight", 12, 100, "goblin");  // a stored-only strength and race
+    WriteFile(dir_->filePath("knight.arm"), Bytes(unit_));
+    window_ = OpenRoster(dir_->path());
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void EditTest::cleanup() {
+    window_.reset();
+    dir_.reset();
+}
+
+void EditTest::typeIntoANumericCell_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("past the limit") << "Hits"
+                                    << "7"
+                                    << "4";
+    QTest::newRow("two digits past the limit") << "Medal"
+                                               << "101"
+                                               << "100";
+    QTest::newRow("within the limit") << "Move"
+                                      << "73"
+                                      << "73";
+    QTest::newRow("letters refused") << "Move"
+                                     << "7a-3"
+                                     << "73";
+    QTest::newRow("cost past its limit") << "Cost"
+                                         << "12000"
+                                         << "10000";
+    QTest::newRow("only a letter") << "Setup"
+                                   << "x"
+                                   << "1";
+    QTest::newRow("sign to its limit") << "Sign"
+                                       << "99999"
+                                       << "65535";
+}
+
+void EditTest::typeIntoANumericCell() {
+    QFETCH(QString, field);
+    QFETCH(QString, keys);
+    QFETCH(QString, shown);
+    TypeIntoCell(*window_, 0, field.toUtf8().constData(), keys);
+    auto* edit = window_->View()->findChild<QLineEdit*>("numberCellEditor");
+    QVERIFY(edit);
+    QCOMPARE(edit->text(), shown);
+    PressReturn(edit);
+    QCOMPARE(Cell(*window_, 0, field.toUtf8().constData()), shown);
+    QCOMPARE(window_->Model().HasUnsavedEdits(), shown != "1");
+    QCOMPARE(Cell(*window_, 0, "Strength"), QString("12"));  // untouched cells keep their bytes
+}
+
+void EditTest::numericCellLeftEmptyStoresZero() {
+    GoToCell(*window_, 0, ColumnOfField("Cost"));
+    QTest::keyClick(window_->View(), Qt::Key_F2);
+    auto* edit = window_->View()->findChild<QLineEdit*>("numberCellEditor");
+    QVERIFY(edit);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QCOMPARE(edit->text(), QString());  // empty while it is being edited
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCOMPARE(Cell(*window_, 0, "Cost"), QString("0"));
+}
+
+void EditTest::nameKeepsToItsLimitAndCodePage() {
+    TypeIntoCell(*window_, 0, "Name", QString::fromUtf8("Sir Ж Lancelot du Lac"));
+    auto* edit = window_->View()->findChild<QLineEdit*>("nameCellEditor");
+    QVERIFY(edit);
+    PressReturn(edit);
+    QCOMPARE(Cell(*window_, 0, "Name"), QString("Sir  Lancelot du"));
+}
+
+void EditTest::descriptionIsMultiLineWithCrLf() {
+    GoToCell(*window_, 0, ColumnOfField("Description"));
+    QTest::keyClick(window_->View(), Qt::Key_F2);
+    auto* edit = window_->View()->findChild<QPlainTextEdit*>("descriptionCellEditor");
+    QVERIFY(edit);
+    QTest::keyClicks(edit, "ab");
+    PressReturn(edit);
+    QTest::keyClicks(edit, QString(130, u'c'));  // cut where 128 bytes are full
+    QTest::keyClick(edit, Qt::Key_Tab);
+    const std::string stored =
+        army::FieldToStr(window_->Model().Unit(0).edited, army::ArmyFields::Description);
+    QCOMPARE(QByteArray::fromStdString(stored), "ab\r\n" + QByteArray(124, 'c'));
+}
+
+void EditTest::escapeLeavesTheCellAsItWas() {
+    TypeIntoCell(*window_, 0, "Move", "5");
+    auto* edit = window_->View()->findChild<QLineEdit*>("numberCellEditor");
+    QVERIFY(edit);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(Cell(*window_, 0, "Move"), QString("1"));
+    QVERIFY(!window_->Model().HasUnsavedEdits());
+}
+
+void EditTest::saveWritesExactlyTheEdits() {
+    TypeIntoCell(*window_, 0, "Cost", "250");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // on to Turns
+    GoToCell(*window_, 0, ColumnOfField("Sounds"));
+    QTest::keyClicks(window_->View(), "0");
+    PressReturn(QApplication::focusWidget());
+    QTest::keyClick(window_->View(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!window_->Model().HasUnsavedEdits());
+    QVERIFY(!window_->isWindowModified());
+
+    army::PutNumber(unit_, army::ArmyFields::Cost, 250);
+    army::PutNumber(unit_, army::ArmyFields::Sounds, 0);
+    const QString path = dir_->filePath("knight.arm");
+    const std::string expected = Saved(unit_, path);  // stem "knight", sound marker 0; the
+    // stored-only strength 12 and race "goblin" and the uninterpreted bytes as they were
+    QCOMPARE(QByteArray::fromStdString(ReadFile(path)), QByteArray::fromStdString(expected));
+}
+
+QTEST_MAIN(EditTest)
+#include "edit_test.moc"

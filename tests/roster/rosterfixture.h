@@ -1,0 +1,93 @@
+// Shared by the roster's tests: army files written byte by byte into a fresh folder, and a
+// roster window over that folder that has finished reading it.
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "armytypes.h"
+#include "prompts.h"
+#include "rosterwindow.h"
+
+namespace rostertest {
+
+// A unit with the fields the tests look at; every other byte, the uninterpreted ones included,
+// holds a pattern that a save must keep.
+inline army::TArmyRecord Unit(const char* name, unsigned strength, unsigned cost,
+                              const char* race = "human") {
+    army::TArmyRecord rec{};
+    auto bytes = army::RecordBytes(rec);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    namespace f = army::ArmyFields;
+    army::StrToField(rec, f::Name, name);
+    army::StrToField(rec, f::Description, "A line\r\nand another");
+    army::StrToField(rec, f::FileStem, "old");
+    for (const auto& n : army::NumericFields)
+        army::PutNumber(rec, n.field, 1);
+    army::PutNumber(rec, f::Strength, strength);
+    army::PutNumber(rec, f::Cost, cost);
+    army::StrToField(rec, f::Race, race);
+    army::StrToField(rec, f::SecondRace, "");
+    for (const auto& m : {f::MoveBonus1, f::MoveBonus2, f::MoveBonus3, f::MoveBonus4}) {
+        army::StrToField(rec, m, "");
+    }
+    army::StrToField(rec, f::CombatTerrain, "woods");
+    army::PutNumber(rec, f::SpecialCode, 0x1A);
+    army::PutNumber(rec, f::MoveSound, 1);
+    army::PutNumber(rec, f::Facing, 0);
+    army::PutNumber(rec, f::SoundMarker, 5);
+    return rec;
+}
+
+inline std::string Bytes(const army::TArmyRecord& rec) {
+    const auto b = army::RecordBytes(rec);
+    return {b.begin(), b.end()};
+}
+
+inline void WriteFile(const QString& path, const std::string& bytes) {
+    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+inline std::string ReadFile(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What a save writes for an edited record: the file stem and sound marker derived.
+inline std::string Saved(army::TArmyRecord rec, const QString& path) {
+    army::DeriveSavedFields(rec, path.toStdString());
+    return Bytes(rec);
+}
+
+// A roster window over `folder`, shown, once it has read every file.
+inline std::unique_ptr<roster::RosterWindow> OpenRoster(const QString& folder) {
+    auto window = std::make_unique<roster::RosterWindow>(folder);
+    window->show();
+    QElapsedTimer clock;
+    clock.start();
+    while (window->Reading() && clock.elapsed() < 20000)
+        QApplication::processEvents();
+    QApplication::processEvents();
+    return window;
+}
+
+// The warnings the roster showed, instead of modal boxes.
+struct Warnings {
+    QStringList shown;
+    Warnings() {
+        roster::SetWarningFunction([this](QWidget*, const QString& m) { shown << m; });
+    }
+    ~Warnings() { roster::SetWarningFunction({}); }
+};
+
+}  // namespace rostertest

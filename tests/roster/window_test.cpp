@@ -1,0 +1,317 @@
+// The roster window driven as a user drives it: keys and clicks in the real table, the filter
+// box, the header, the chart, the clipboard, and the question on closing.
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QChart>
+#include <QChartView>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScatterSeries>
+#include <QTest>
+
+#include "balancechart.h"
+#include "columns.h"
+#include "rosterfixture.h"
+
+using namespace rostertest;
+using roster::ColumnOfField;
+
+namespace {
+
+// Three units in a fresh folder: a.arm Archer, b.arm Knight, c.arm Wyvern.
+struct ThreeUnits {
+    QTemporaryDir dir;
+    army::TArmyRecord a = Unit("Archer", 2, 900, "elf");
+    army::TArmyRecord b = Unit("Knight", 5, 80, "human");
+    army::TArmyRecord c = Unit("Wyvern", 7, 1000, "dragon");
+    ThreeUnits() {
+        WriteFile(Path("a.arm"), Bytes(a));
+        WriteFile(Path("b.arm"), Bytes(b));
+        WriteFile(Path("c.arm"), Bytes(c));
+    }
+    QString Path(const char* name) const { return dir.filePath(name); }
+};
+
+// The texts a column shows, top to bottom.
+QStringList ColumnTexts(roster::RosterWindow& w, int column) {
+    QStringList out;
+    for (int r = 0; r < w.Filter().rowCount(); ++r) {
+        out << w.Filter().index(r, column).data().toString();
+    }
+    return out;
+}
+
+// Makes a cell current in the table, which has the focus.
+void GoToCell(roster::RosterWindow& w, int row, int column) {
+    w.View()->setFocus();
+    w.View()->setCurrentIndex(w.Filter().index(row, column));
+}
+
+QPoint HeaderPoint(QHeaderView* header, int section) {
+    return {header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+            header->height() / 2};
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void titleNamesTheFolderAndMarksUnsavedEdits();
+    void pickAListEntryWithKeys();
+    void pasteA3x2BlockThenUndoAndRedo();
+    void pastedCellsThatCannotTakeTheirValueAreListed();
+    void copyGivesTabSeparatedCells();
+    void headerClickSortsNumbersAsNumbers();
+    void filterKeepsRowsWithACellContainingTheText();
+    void returnOpensTheRowInTheUnitEditor();
+    void emptyFolderSaysSo();
+    void cellsAreExposedToScreenReaders();
+    void chartFollowsFilterAndEditsAndSelectsOnClick();
+    void chartCanBeHidden();
+    void closingWithUnsavedEditsAsks_data();
+    void closingWithUnsavedEditsAsks();
+};
+
+void WindowTest::titleNamesTheFolderAndMarksUnsavedEdits() {
+    ThreeUnits units;
+    auto w = OpenRoster(units.dir.path());
+    const QString name = QFileInfo(units.dir.path()).fileName();
+    QCOMPARE(w->windowTitle(), name + "[*] - Quorvel Roster");
+    QVERIFY(!w->isWindowModified());
+    QCOMPARE(ColumnTexts(*w, roster::kFileColumn), QStringList({"a.arm", "b.arm", "c.arm"}));
+    w->Model().SetValues({{0, ColumnOfField("Cost"), "5"}}, "Edit");
+    QVERIFY(w->isWindowModified());
+    QTest::keyClick(w->View(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!w->isWindowModified());
+}
+
+void WindowTest::pickAListEntryWithKeys() {
+    ThreeUnits units;
+    auto w = OpenRoster(units.dir.path());
+    const int race = ColumnOfField("Race");
+    GoToCell(*w, 1, race);
+    QTest::keyClick(w->View(), Qt::Key_F2);
+    auto* list = w->View()->findChild<QComboBox*>("listCellEditor");
+    QVERIFY(list);
+    QCOMPARE(list->currentText(), QString("Human"));
+    QCOMPARE(list->isEditable(), false);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE(w->Filter().index(1, race).data().toString(), QString("Dwarf"));
+    army::StrToField(units.b, army::ArmyFields::Race, "dwarf");
+    QCOMPARE(Bytes(w->Model().Unit(1).edited), Bytes(units.b));
+}
+
+void WindowTest::pasteA3x2BlockThenUndoAndRedo() {
+    ThreeUnits units;
+    auto w = OpenRoster(units.dir.path());
+    const int strength = ColumnOfField("Strength");
+    QApplication::clipboard()->setText("3\t4\n1\t2\n0\t3\n");  // Strength and Hits of three rows
+    GoToCell(*w, 0, strength);
+    QTest::keyClick(w->View(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(ColumnTexts(*w, strength), QStringList({"3", "1", "0"}));
+    QCOMPARE(ColumnTexts(*w, strength + 1), QStringList({"4", "2", "3"}));
+    QTest::keyClick(w->View(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(ColumnTexts(*w, strength), QStringList({"2", "5", "7"}));
+    QCOMPARE(ColumnTexts(*w, strength + 1), QStringList({"1", "1", "1"}));
+    QVERIFY(!w->Model().HasUnsavedEdits());
+    QTest::keyClick(w->View(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(ColumnTexts(*w, strength), QStringList({"3", "1", "0"}));
+    QCOMPARE(ColumnTexts(*w, strength + 1), QStringList({"4", "2", "3"}));
+    QCOMPARE(w->Model().UndoStack().count(), 1);  // the paste is one step
+}
+
+void WindowTest::pastedCellsThatCannotTakeTheirValueAreListed() {
+    ThreeUnits units;
+    auto w = OpenRoster(units.dir.path());
+    Warnings warnings;
+    const int race = ColumnOfField("Race");
+    QApplication::clipboard()->setText("Orc\t7\nGoblin\tx\n");  // Race and Second Race
+    GoToCell(*w, 0, race);
+    QTest::keyClick(w->View(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(ColumnTexts(*w, race), QStringList({"Orc", "Human", "Dragon"}));
+    QCOMPARE(warnings.shown.size(), 1);
+    const QString message = warnings.shown.first();
+    QVERIFY2(message.contains("a.arm, Second Race: \"7\""), qPrintable(message));
+    QVERIFY2(message.contains("b.arm, Race: \"Goblin\""), qPrintable(message));
+    QVERIFY2(message.contains("b.arm, Second Race: \"x\""), qPrintable(message));
+    QCOMPARE(message.count('\n'), 3);
+}
+
+void WindowTest::copyGivesTabSeparatedCells() {
+    ThreeUnits units;
+    auto w = OpenRoster(units.dir.path());
+    const int name = ColumnOfField("Name");
+    GoToCell(*w, 0, name);
+    QTest::keyClick(w->View(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(w->View(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(w->View(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QString("Archer\t2\nKnight\t5\n"));
+}
+
+void WindowTest::headerClickSortsNumbersAsNumbers() {
+    ThreeUnits units;
+    auto w = OpenRoster(units.dir.path());
+    const int cost = ColumnOfField("Cost");
+    QHeaderView* header = w->View()->horizontalHeader();
+    w->View()->scrollTo(w->Filter().index(0, cost));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, HeaderPoint(header, cost));
+    QCOMPARE(ColumnTexts(*w, cost), QStringList({"80", "900", "1000"}));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, HeaderPoint(header, cost));
+    QCOMPARE(ColumnTexts(*w, cost), QStringList({"1000", "900", "80"}));
+    w->View()->scrollTo(w->Filter().index(0, 1));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, HeaderPoint(header, 1));
+    QCOMPARE(ColumnTexts(*w, 1), QStringList({"Archer", "Knight", "Wyvern"}));
+}
+
+void WindowTest::filterKeepsRowsWithACellContainingTheText() {
+    ThreeUnits units;
+    auto w = OpenRoster(units.dir.path());
+    w->FilterBox()->setFocus();
+    QTest::keyClicks(w->FilterBox(), "dra");  // Wyvern's race, shown "Dragon"
+    QCOMPARE(ColumnTexts(*w, 1), QStringList({"Wyvern"}));
+    QTest::keyClick(w->FilterBox(), Qt::Key_Backspace);
+    QTest::keyClick(w->FilterBox(), Qt::Key_Backspace);
+    QTest::keyClicks(w->FilterBox(), "0");  // "d0": nowhere
+    QCOMPARE(w->Filter().rowCount(), 0);
+    w->FilterBox()->clear();
+    QTest::keyClicks(w->FilterBox(), "90");  // Archer's cost 900
+    QCOMPARE(ColumnTexts(*w, 1), QStringList({"Archer"}));
+    w->Model().SetValues({{1, ColumnOfField("Cost"), "190"}}, "Edit");  // the filter follows
+    QCOMPARE(ColumnTexts(*w, 1), QStringList({"Archer", "Knight"}));
+}
+
+void WindowTest::returnOpensTheRowInTheUnitEditor() {
+    ThreeUnits units;
+    auto w = OpenRoster(units.dir.path());
+    QStringList started;
+    roster::SetStartEditorFunction([&](const QString& path) { started << path; });
+    GoToCell(*w, 2, 3);
+    QTest::keyClick(w->View(), Qt::Key_Return);
+    roster::SetStartEditorFunction({});
+    QCOMPARE(started, QStringList({units.Path("c.arm")}));
+}
+
+void WindowTest::emptyFolderSaysSo() {
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("readme.txt"), "not a unit");
+    auto w = OpenRoster(dir.path());
+    QCOMPARE(w->Model().rowCount(), 0);
+    QVERIFY(w->EmptyFolderLine()->isVisible());
+    QCOMPARE(w->EmptyFolderLine()->text(), QString("This folder holds no army files (*.arm)."));
+    ThreeUnits units;
+    w->OpenFolder(units.dir.path());
+    while (w->Reading())
+        QApplication::processEvents();
+    QVERIFY(!w->EmptyFolderLine()->isVisible());
+}
+
+void WindowTest::cellsAreExposedToScreenReaders() {
+    ThreeUnits units;
+    army::PutNumber(units.c, army::ArmyFields::Facing, 9);
+    WriteFile(units.Path("c.arm"), Bytes(units.c));
+    auto w = OpenRoster(units.dir.path());
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(w->View());
+    QVERIFY(table);
+    QCOMPARE(table->role(), QAccessible::Table);
+    QAccessibleTableInterface* cells = table->tableInterface();
+    QVERIFY(cells);
+    QCOMPARE(cells->rowCount(), 3);
+    QCOMPARE(cells->columnCount(), roster::ColumnCount());
+    QCOMPARE(cells->columnDescription(ColumnOfField("Strength")), QString("Strength"));
+    QCOMPARE(cells->cellAt(1, ColumnOfField("Name"))->text(QAccessible::Name), QString("Knight"));
+    QCOMPARE(cells->cellAt(0, ColumnOfField("Race"))->text(QAccessible::Name), QString("Elf"));
+    QAccessibleInterface* facing = cells->cellAt(2, ColumnOfField("Facing"));
+    QCOMPARE(facing->text(QAccessible::Name), QString("9"));
+    QVERIFY(facing->text(QAccessible::Description).contains("no entry"));
+}
+
+void WindowTest::chartFollowsFilterAndEditsAndSelectsOnClick() {
+    ThreeUnits units;
+    auto w = OpenRoster(units.dir.path());
+    roster::BalanceChart* chart = w->Chart();
+    chart->Refresh();
+    auto points = [&] {
+        QMap<QString, QList<QPointF>> out;
+        for (QScatterSeries* s : chart->Series()) {
+            if (s->count() > 0) out[s->name()] = s->points();
+        }
+        return out;
+    };
+    QCOMPARE(points().keys(), QStringList({"Dragon", "Elf", "Human"}));
+    QCOMPARE(points()["Human"], QList<QPointF>({{5, 80}}));  // Strength across, Cost up
+    w->Model().SetValues({{1, ColumnOfField("Cost"), "300"}}, "Edit");
+    chart->Refresh();
+    QCOMPARE(points()["Human"], QList<QPointF>({{5, 300}}));
+    w->FilterBox()->setText("Wyvern");
+    chart->Refresh();
+    QCOMPARE(points().keys(), QStringList({"Dragon"}));
+    w->FilterBox()->clear();
+    chart->Refresh();
+
+    QScatterSeries* elf = nullptr;
+    for (QScatterSeries* s : chart->Series()) {
+        if (s->name() == "Elf") elf = s;
+    }
+    QVERIFY(elf);
+    QTest::qWait(50);
+    const QPointF scene = chart->Chart()->mapToPosition(elf->at(0), elf);
+    const QPoint at = chart->ChartView()->mapFromScene(chart->Chart()->mapToScene(scene));
+    QTest::mouseClick(chart->ChartView()->viewport(), Qt::LeftButton, {}, at);
+    QTRY_COMPARE(w->View()->currentIndex().row(), 0);
+    QVERIFY(w->View()->selectionModel()->isRowSelected(0, {}));
+}
+
+void WindowTest::chartCanBeHidden() {
+    ThreeUnits units;
+    auto w = OpenRoster(units.dir.path());
+    auto* toggle = w->findChild<QAction*>("showChart");
+    QVERIFY(toggle);
+    QVERIFY(w->Chart()->isVisible());
+    toggle->trigger();
+    QVERIFY(!w->Chart()->isVisible());
+    toggle->trigger();
+    QVERIFY(w->Chart()->isVisible());
+}
+
+void WindowTest::closingWithUnsavedEditsAsks_data() {
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("save") << int(roster::UnsavedChoice::Save) << true << true;
+    QTest::newRow("discard") << int(roster::UnsavedChoice::Discard) << true << false;
+    QTest::newRow("cancel") << int(roster::UnsavedChoice::Cancel) << false << false;
+}
+
+void WindowTest::closingWithUnsavedEditsAsks() {
+    QFETCH(int, choice);
+    QFETCH(bool, closes);
+    QFETCH(bool, written);
+    ThreeUnits units;
+    auto w = OpenRoster(units.dir.path());
+    int asked = 0;
+    roster::SetAskFunction([&](QWidget*) {
+        ++asked;
+        return roster::UnsavedChoice(choice);
+    });
+    w->close();  // nothing to ask about yet
+    QCOMPARE(asked, 0);
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->Model().SetValues({{0, ColumnOfField("Cost"), "5"}}, "Edit");
+    QTest::keyClick(w->View(), Qt::Key_Q, Qt::ControlModifier);
+    roster::SetAskFunction({});
+    QCOMPARE(asked, 1);
+    QCOMPARE(w->isVisible(), !closes);
+    army::PutNumber(units.a, army::ArmyFields::Cost, 5);
+    QCOMPARE(ReadFile(units.Path("a.arm")) == Saved(units.a, units.Path("a.arm")), written);
+}
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
