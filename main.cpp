@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,11 +38,27 @@ bool AnswerInformationOption(int argc, char* argv[]) {
     return false;
 }
 
+// While the application object connects to the display, Qt's platform messages are held back:
+// without a display to connect to, Qt would end the program with a fatal message of several
+// lines and a core dump. The user gets one line and exit status 1 instead.
+QtMessageHandler previousMessageHandler = nullptr;
+
+void NoDisplayHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fputs("no display to open the window on\n", stderr);
+        std::_Exit(1);
+    }
+    if (context.category && std::strncmp(context.category, "qt.qpa.", 7) == 0) return;
+    if (previousMessageHandler) previousMessageHandler(type, context, message);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     if (AnswerInformationOption(argc, argv)) return 0;
+    previousMessageHandler = qInstallMessageHandler(NoDisplayHandler);
     QApplication app(argc, argv);  // takes out Qt's own options, such as -platform
+    qInstallMessageHandler(previousMessageHandler);
     framework::NameApplication(QUORVEL_VERSION);
 
     // The arguments as the file system spells them, not decoded through the locale.

@@ -36,7 +36,9 @@ struct ArmyTransaction::Entry {
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = 0;
-    std::optional<std::array<std::uint8_t, kArmyRecordSize>> read;  // verified entries only
+    // Of a verified entry: the 64-bit FNV-1a of the record read, which the file must still
+    // give at the commit (eight bytes an entry instead of 252, for batches of 100,000 files).
+    std::optional<std::uint64_t> readHash;
     std::optional<std::vector<std::uint8_t>> staged;
     bool wholeFile = false;
     // Set while committing.
@@ -57,6 +59,15 @@ constexpr rlim_t kHeldLockCap = rlim_t{1} << 20;
 constexpr auto kLockPatience = std::chrono::seconds(10);
 
 constexpr char kTempSuffix[] = ".quorvel-new";
+
+std::uint64_t Fnv1a(std::span<const std::uint8_t> bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const std::uint8_t byte : bytes) {
+        hash ^= byte;
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
 
 std::string TempPathOf(const std::string& target) {
     return posix::ParentOf(target) + "/." + posix::BaseNameOf(target) + kTempSuffix;
@@ -286,14 +297,15 @@ bool WriteTemp(ArmyTransaction::Entry& e, int target, const struct stat& old) {
     return true;
 }
 
-// The locked file must still be the one the entry read, under its name, with its bytes.
+// The locked file must still be the one the entry read, under its name, with its record.
 void CheckUnchanged(const ArmyTransaction::Entry& e, const LockedFile& locked) {
     if (locked.st.st_dev != e.dev || locked.st.st_ino != e.ino || locked.st.st_size != e.size) {
         throw Changed();
     }
-    if (!e.read) return;
+    if (!e.readHash) return;
     std::array<std::uint8_t, kArmyRecordSize> now{};
-    if (posix::ReadFully(locked.fd.get(), now.data(), now.size()) != now.size() || now != *e.read) {
+    if (posix::ReadFully(locked.fd.get(), now.data(), now.size()) != now.size() ||
+        Fnv1a(now) != *e.readHash) {
         throw Changed();
     }
 }
@@ -335,13 +347,9 @@ std::string Summary(const std::string& reason, std::size_t replaced, std::size_t
 }  // namespace
 
 std::string Fingerprint(const TArmyRecord& rec) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const std::uint8_t byte : RecordBytes(rec)) {
-        hash ^= byte;
-        hash *= 0x100000001b3ULL;
-    }
     char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    std::snprintf(text, sizeof text, "%016llx",
+                  static_cast<unsigned long long>(Fnv1a(RecordBytes(rec))));
     return text;
 }
 
@@ -376,10 +384,10 @@ std::size_t ArmyTransaction::AddLocked(const std::string& path, TargetRule rule)
     auto entry = std::make_unique<Entry>();
     entry->path = path;
     const auto refuseTaken = [&](const struct stat& st) {
-        for (const auto& other : entries_) {
-            if (other->dev == st.st_dev && other->ino == st.st_ino) {
-                throw Refused("the same file as " + other->path + "; name each file once");
-            }
+        const auto other = entryOfFile_.find({st.st_dev, st.st_ino});
+        if (other != entryOfFile_.end()) {
+            throw Refused("the same file as " + entries_[other->second]->path +
+                          "; name each file once");
         }
     };
     std::optional<LockedFile> locked = LockPath(path, entry->target, HoldsLocks(), refuseTaken);
@@ -391,8 +399,19 @@ std::size_t ArmyTransaction::AddLocked(const std::string& path, TargetRule rule)
     entry->ino = locked->st.st_ino;
     entry->size = locked->st.st_size;
     entry->held = entries_.size() < heldLocks_;
+    entryOfFile_.emplace(std::pair{entry->dev, entry->ino}, entries_.size());
     entries_.push_back(std::move(entry));
     return entries_.size() - 1;
+}
+
+void ArmyTransaction::DropLastEntry() {
+    entryOfFile_.erase({entries_.back()->dev, entries_.back()->ino});
+    entries_.pop_back();
+}
+
+void ArmyTransaction::DropEntries() {
+    entryOfFile_.clear();
+    entries_.clear();
 }
 
 std::size_t ArmyTransaction::Read(const std::string& path, TargetRule rule, TArmyRecord& rec) {
@@ -404,11 +423,11 @@ std::size_t ArmyTransaction::Read(const std::string& path, TargetRule rule, TArm
             throw IOErrorOfCode(kReadBeyondEnd);
         }
     } catch (const InOutError&) {
-        entries_.pop_back();
+        DropLastEntry();
         throw;
     }
     if (!e.held) {
-        e.read = bytes;
+        e.readHash = Fnv1a(bytes);
         e.fd = Fd();
     }
     std::copy(bytes.begin(), bytes.end(), RecordBytes(rec).begin());
@@ -479,7 +498,7 @@ void ArmyTransaction::Commit() {
         TransactionError failed(staged[at]->path, err.code(), err.what(),
                                 PathsOf(staged, 0, replaced),
                                 PathsOf(staged, replaced, staged.size()));
-        entries_.clear();
+        DropEntries();
         return failed;
     };
     for (std::size_t i = 0; i < staged.size(); ++i) {
@@ -498,7 +517,7 @@ void ArmyTransaction::Commit() {
         }
         folders.insert(posix::ParentOf(staged[i]->target));
     }
-    entries_.clear();
+    DropEntries();
     for (const std::string& folder : folders)
         posix::SyncDirectory(folder);
 }

@@ -12,8 +12,8 @@
 // read-check-write on one file serialise. The first `heldLocks` entries keep their file open
 // and locked from Read() until their rename. Entries beyond that bound (a batch larger than the
 // process may keep open) are verified instead: locked while read, then locked again at Commit(),
-// where the file must still be the file that was read, with the same bytes, before its
-// temporary is written, and once more before its rename.
+// where the file must still be the file that was read, with the same record (by its fingerprint),
+// before its temporary is written, and once more before its rename.
 //
 // Writing: each staged record goes to ".<name>.quorvel-new" beside its target (a stale one is
 // replaced), which takes the target's mode, owner, group and extended attributes (ACLs among
@@ -28,10 +28,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "armyfile.h"
@@ -117,7 +119,12 @@ class ArmyTransaction {
     // Whether a new lock may have to wait for one this transaction holds elsewhere.
     bool HoldsLocks() const;
 
+    // Drops the last entry (a Read() that failed after locking) or every entry.
+    void DropLastEntry();
+    void DropEntries();
+
     std::vector<std::unique_ptr<Entry>> entries_;
+    std::map<std::pair<dev_t, ino_t>, std::size_t> entryOfFile_;  // by device and inode
     std::size_t heldLocks_;
 };
 

@@ -10,7 +10,8 @@
 // Single features of the editor's window that can be added to the floor, to tell what each one
 // costs. The floor itself has none of them.
 struct FloorExtras {
-    // Each list gets its own style object set, as the editor does for its slimmer list buttons.
+    // Each list gets a style object of its own, which makes every list build its popup at once;
+    // the editor's slimmer list buttons come from one application-wide proxy style instead.
     bool listStyle = false;
     // The window font is looked up by the editor's own choice (editor::ChooseWindowFont).
     bool fontLookup = false;

@@ -6,10 +6,13 @@ QUORVEL_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev nlohmann-json3-dev
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2
-  desktop-file-utils appstream libxml2-utils dpkg-dev groff-base xvfb xdotool
+  desktop-file-utils appstream libxml2-utils dpkg-dev groff-base lintian xvfb xdotool
   libbenchmark-dev hyperfine time
   clang libclang-rt-14-dev strace util-linux acl attr
+  nodejs
 )
+# NodeSource's nodejs brings its own npm; Debian's needs Debian's npm package.
+command -v npm >/dev/null || QUORVEL_PACKAGES+=(npm)
 
 # Installs whatever of the packages is missing (through sudo when not root); silent when none is.
 quorvel_install_packages() {
@@ -24,6 +27,13 @@ quorvel_install_packages() {
   echo "Installing: ${missing[*]}"
   "${sudo[@]}" apt-get update
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# Installs the npm packages package-lock.json names (the Kaitai Struct compiler and runtime) into
+# node_modules/, exactly as locked, when they are missing or the lock file changed since.
+quorvel_install_node_modules() {
+  [ node_modules/.package-lock.json -nt package-lock.json ] && return 0
+  npm ci --no-audit --no-fund --loglevel=error
 }
 
 # Configures the preset (a second or so; it also brings a build folder made before a preset's

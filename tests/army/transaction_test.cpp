@@ -501,6 +501,44 @@ TEST_F(TransactionTest, ManyMoreFilesThanTheProcessMayOpen) {
     EXPECT_EQ(EntriesOf(disk).size(), paths.size());
 }
 
+// Two batches that lock the same two files in opposite orders would wait for each other for
+// ever; one that already holds a lock gives up after a while instead.
+TEST_F(TransactionTest, BatchesLockingInOppositeOrdersDoNotWaitForEver) {
+    const std::vector<std::string> paths = MakeArmyFiles(dir_, 2);
+    int ready[2][2];
+    for (auto& p : ready)
+        Check(::pipe(p) == 0, "pipe");
+    // Each reads its first file, tells the other, waits until the other did the same, then
+    // reads its second file: 0 both read, 4 refused as locked, 5 anything else.
+    const auto batch = [&](int me, std::size_t first) {
+        return Spawn([&, me, first] {
+            ArmyTransaction t;
+            TArmyRecord rec;
+            t.Read(paths[first], TargetRule::ArmyFileOnly, rec);
+            char c = '!';
+            if (::write(ready[me][1], &c, 1) != 1 || ::read(ready[1 - me][0], &c, 1) != 1) return 5;
+            const std::string outcome = ReadOutcome(t, paths[1 - first], TargetRule::ArmyFileOnly);
+            if (outcome == "ok") return 0;
+            return outcome == "5 locked by another program for too long; try again" ? 4 : 5;
+        });
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t a = batch(0, 0);
+    const pid_t b = batch(1, 1);
+    const int first = ExitStatusOf(a);
+    const int second = ExitStatusOf(b);
+    const auto took = std::chrono::steady_clock::now() - start;
+    for (auto& p : ready) {
+        ::close(p[0]);
+        ::close(p[1]);
+    }
+    // At least one gave up; the other then got its lock, or gave up too.
+    EXPECT_TRUE((first == 4 && (second == 0 || second == 4)) || (second == 4 && first == 0))
+        << first << " " << second;
+    EXPECT_LT(took, std::chrono::seconds(30));
+    EXPECT_EQ(States(paths), "oo");
+}
+
 // ---- Identity ------------------------------------------------------------------------------
 
 TEST_F(TransactionTest, SavedFileKeepsItsIdentity) {

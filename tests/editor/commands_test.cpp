@@ -135,7 +135,6 @@ class CommandsTest : public WindowTest {
     void fieldsStoreTheirStoredForms_data();
     void fieldsStoreTheirStoredForms();
     void emptiedFocusedFieldFailsTheSaveAndLeavesTheFile();
-    void fileStemComesFromTheLastPathComponent_data();
     void fileStemComesFromTheLastPathComponent();
     void createNewAfterOpen();
     void saveAsThenSaveBothWriteTheNewPath();
@@ -305,30 +304,17 @@ void CommandsTest::emptiedFocusedFieldFailsTheSaveAndLeavesTheFile() {
     QCOMPARE(form->edHits->text(), QString());
 }
 
-void CommandsTest::fileStemComesFromTheLastPathComponent_data() {
-    QTest::addColumn<QString>("relative");
-    QTest::addColumn<QByteArray>("stem");
-    QTest::newRow("dot in a folder name")
-        << "old.units/orc.arm" << QByteArray("orc\0\0\0\0\0\0", 9);
-    QTest::newRow("ten characters") << "longername.arm" << QByteArray("longernam", 9);
-    QTest::newRow("no dot") << "plain" << QByteArray(9, '\0');
-    QTest::newRow("first dot") << "elf.old.arm" << QByteArray("elf\0\0\0\0\0\0", 9);
-    QTest::newRow("backslash separates too")
-        << "old.units\\orc.arm" << QByteArray("orc\0\0\0\0\0\0", 9);
-}
-
+// The rule itself is tabled with army::FileStemOf; here Save As passes it the path it wrote.
 void CommandsTest::fileStemComesFromTheLastPathComponent() {
-    QFETCH(QString, relative);
-    QFETCH(QByteArray, stem);
     DialogAnswers dialogs;
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("old.units")));
-    const std::string path = dir.filePath(relative).toStdString();
+    const std::string path = dir.filePath(QStringLiteral("old.units/orc.x.arm")).toStdString();
     auto form = OpenWindow();
     dialogs.answers << Q(path);
     form->miSaveAs->trigger();
     QCOMPARE(TakeErrors(), QStringList());
-    QCOMPARE(QByteArray::fromStdString(FieldOf(ReadFile(path), f::FileStem)), stem);
+    QCOMPARE(FieldOf(ReadFile(path), f::FileStem), std::string("orc\0\0\0\0\0\0", 9));
 }
 
 void CommandsTest::createNewAfterOpen() {

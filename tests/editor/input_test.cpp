@@ -426,6 +426,8 @@ void InputTest::layoutMenuAndNames() {
     QCOMPARE(items, (QStringList{"&Create New", "&Open", "&Save", "Save &As...", "-", "&Exit"}));
     QVERIFY(!form->miSave->isEnabled());
     QCOMPARE(form->windowTitle(), QStringLiteral("New Unit - Quorvel Unit Editor"));
+    // The desktop entry's name, which Wayland takes as the window's app id.
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.quorvel.UnitEditor"));
 
     // The program's icon, at the sizes a desktop asks for.
     const QList<QSize> sizes = form->windowIcon().availableSizes();

@@ -45,11 +45,33 @@ if command -v update-mime-database >/dev/null; then
   grep -q 'application/x-quorvel-army:\*\.arm' "$dest/mime/globs2" || problem "globs2 lacks *.arm"
 fi
 
+# Compressed files carry neither a name nor a time stamp (gzip -n): the header's flags byte and
+# its four time bytes are zero, so every build gives the same bytes.
+reproducible_gzip() {
+  [ "$(od -An -tx1 -j3 -N5 "$1" | tr -d ' \n')" = 0000000000 ]
+}
 for page in quorvel-unit-editor quorvel-arm; do
-  out=$(groff -man -ww -z "$share/man/man1/$page.1" 2>&1) || problem "groff failed on $page.1"
+  gz="$share/man/man1/$page.1.gz"
+  reproducible_gzip "$gz" || problem "$page.1.gz holds a name or a time stamp"
+  out=$(zcat "$gz" | groff -man -ww -z 2>&1) || problem "groff failed on $page.1"
   [ -z "$out" ] || problem "groff warns on $page.1: $out"
-  grep -q '@PROJECT_VERSION@' "$share/man/man1/$page.1" && problem "$page.1 kept its version placeholder"
+  zgrep -q '@PROJECT_VERSION@' "$gz" && problem "$page.1 kept its version placeholder"
 done
+
+doc="$share/doc/quorvel-unit-editor"
+reproducible_gzip "$doc/changelog.gz" || problem "changelog.gz holds a name or a time stamp"
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
+  problem "the copyright file is not in the machine-readable format"
+grep -qx 'License: Expat' "$doc/copyright" || problem "the copyright file names no MIT (Expat) licence"
+# The licence text there is the one in LICENSE, word for word.
+licence=$(sed -n '/^Permission is hereby granted/,$p' "$here/../../LICENSE")
+packaged=$(sed -n '/^License: Expat$/,$p' "$doc/copyright" | sed -n '/^ Permission/,$p' |
+  sed -e 's/^ //' -e 's/^\.$//')
+[ "$licence" = "$packaged" ] || problem "the copyright file's licence text differs from LICENSE"
+grep -q '<project_license>MIT</project_license>' "$share/metainfo/org.quorvel.UnitEditor.metainfo.xml" ||
+  problem "the metainfo does not name the MIT licence"
+grep -q '<metadata_license>CC0-1.0</metadata_license>' "$share/metainfo/org.quorvel.UnitEditor.metainfo.xml" ||
+  problem "the metainfo's own licence is not CC0-1.0"
 
 [ $fail -eq 0 ] && echo "install: all files present and valid"
 exit $fail
