@@ -146,8 +146,9 @@ while IFS='|' read -r name user command var want_status want_msg want_tree; do
     [ "$status" = "$want_status" ] || problems+=("exit status $status, expected $want_status")
     want_err=""
     [ "$want_msg" = - ] || want_err="quorvel-arm: $path: $want_msg"
-    # A set refused before its commit ends with the line saying that nothing was written.
-    if [ "$command" = set ] && [ "$want_status" = 1 ] && [[ "$want_msg" != *")" ]]; then
+    # A set refused before writing ends with its summary line.
+    if [ "$command" = set ] && [ "$want_status" = 1 ] &&
+        [[ $want_msg != *"(nothing was written)" ]]; then
         want_err+=$'\n'"quorvel-arm: $path: nothing was written"
     fi
     got_err=$(cat "$work.err")
