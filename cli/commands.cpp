@@ -371,7 +371,10 @@ int Import(const std::string& csvPath) {
     return WriteChanged(changed);
 }
 
-int Set(const std::string& path, const std::vector<std::pair<std::string, std::string>>& values) {
+namespace {
+
+int SetOne(const std::string& path,
+           const std::vector<std::pair<std::string, std::string>>& values) {
     LoadedFile file{path};
     try {
         army::ReadArmyFile(path, file.rec);
@@ -398,6 +401,16 @@ int Set(const std::string& path, const std::vector<std::pair<std::string, std::s
     if (SameBytes(original, file.rec)) return 0;
     std::vector<LoadedFile> changed{file};
     return WriteChanged(changed);
+}
+
+}  // namespace
+
+int Set(const std::vector<std::string>& files,
+        const std::vector<std::pair<std::string, std::string>>& values) {
+    int status = 0;
+    for (const std::string& path : files)
+        status = std::max(status, SetOne(path, values));
+    return status;
 }
 
 }  // namespace cli

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# quorvel-arm as a shell user meets it: options, "-", several files for set.
+#   unix_habits_test.sh QUORVEL_ARM VERSION
+set -uo pipefail
+arm=$(realpath "$1")
+version=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+fail=0
+problem() { echo "FAIL: $*"; fail=1; }
+
+# Runs quorvel-arm; leaves the exit status in $status, the output in $out and $err.
+run() {
+  "$arm" "$@" >"$work/.out" 2>"$work/.err"
+  status=$?
+  out=$(cat "$work/.out")
+  err=$(cat "$work/.err")
+}
+expect() {  # expect STATUS "what": checks the last run's status
+  [ "$status" -eq "$1" ] || problem "$2: exit $status, wanted $1 (stderr: $err)"
+}
+one_line() {  # one_line "what": the last run wrote exactly one line on standard error
+  [ "$(wc -l <"$work/.err")" -eq 1 ] || problem "$1: not one line on stderr: $err"
+}
+unit() { head -c 252 /dev/zero >"$1"; }
+
+unit a.arm
+unit b.arm
+
+# --version answers with the project's version.
+run --version
+expect 0 "--version"
+[ "$out" = "quorvel-arm $version" ] || problem "--version printed: $out"
+
+# Every spelling of the output option writes the same roster as standard output gets.
+run export a.arm b.arm
+expect 0 "export to standard output"
+printf '%s\n' "$out" >stdout.csv
+while IFS='|' read -r spelling file; do
+  # shellcheck disable=SC2086
+  run export $spelling a.arm b.arm
+  expect 0 "export $spelling"
+  [ -f "$file" ] || { problem "export $spelling wrote no $file"; continue; }
+  cmp -s <(tr -d '\r' <"$file") <(tr -d '\r' <stdout.csv) ||
+    problem "export $spelling wrote another roster than standard output got"
+done <<'CASES'
+-o o1.csv|o1.csv
+-oo2.csv|o2.csv
+--output o3.csv|o3.csv
+--output=o4.csv|o4.csv
+CASES
+
+# "-" is a file name for the command, never an option: import reads standard input from it and
+# export -o writes standard output to it.
+run import - </dev/null
+[ "$status" -ne 2 ] || problem "import - was taken for a wrong command line: $err"
+run export -o - a.arm
+[ "$status" -ne 2 ] || problem "export -o - was taken for a wrong command line: $err"
+rm -f ./-
+
+# Wrong command lines: exit 2, one line.
+while IFS='|' read -r args message; do
+  # shellcheck disable=SC2086
+  run $args
+  expect 2 "$args"
+  one_line "$args"
+  [[ $err == *"$message"* ]] || problem "$args: said '$err', wanted '$message'"
+done <<'CASES'
+export a.arm --output|export: --output needs a file
+export -o|export: -o needs a file
+export --output= a.arm|export: -o needs a file
+export --outpt=x.csv a.arm|export: unknown option --outpt=x.csv
+show --json=yes a.arm|show: --json takes no value
+show -x a.arm|show: unknown option -x
+import a.csv b.csv|import: name one CSV file
+set a.arm|set: name a file and at least one Field=Value
+set Strength=1|set: name a file and at least one Field=Value
+set a.arm Strength=1 b.arm|set: 'b.arm' is not Field=Value
+set a.arm =1|set: '=1' is not Field=Value
+set a.arm --|set: '--' is not followed by a file name
+set -n a.arm Strength=1|set: unknown option -n
+CASES
+
+# set: today's one file, several files, and a file name holding '=' after "--".
+field() { "$arm" show "$1" | sed -n "s/^  $2  *//p"; }
+run set a.arm Strength=2
+expect 0 "set one file"
+[ "$(field a.arm Strength)" = 2 ] || problem "set one file: Strength is $(field a.arm Strength)"
+run set a.arm b.arm Strength=3 Hits=4
+expect 0 "set two files"
+for f in a.arm b.arm; do
+  [ "$(field $f Strength)/$(field $f Hits)" = 3/4 ] || problem "set two files: $f not changed"
+done
+unit 'odd=name.arm'
+run set -- 'odd=name.arm' a.arm -- -- Strength=5
+[ "$status" -ne 2 ] || problem "set with '--' before names: $err"
+run set -- 'odd=name.arm' Strength=5
+expect 0 "set -- odd=name.arm"
+[ "$(field 'odd=name.arm' Strength)" = 5 ] || problem "a file name holding '=' was not set"
+
+[ $fail -eq 0 ] && echo "quorvel-arm keeps the shell's habits"
+exit $fail
