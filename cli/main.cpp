@@ -177,6 +177,9 @@ int RunSet(const std::vector<std::string>& args) {
             files.push_back(a);
         }
     }
+    if (values.empty() && files.size() > 1) {
+        return Usage("set", "set: '" + files.back() + "' is not Field=Value");
+    }
     if (files.empty() || values.empty()) {
         return Usage("set", "set: name a file and at least one Field=Value");
     }

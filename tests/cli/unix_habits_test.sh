@@ -76,6 +76,7 @@ show -x a.arm|show: unknown option -x
 import a.csv b.csv|import: name one CSV file
 set a.arm|set: name a file and at least one Field=Value
 set Strength=1|set: name a file and at least one Field=Value
+set a.arm b.arm|set: 'b.arm' is not Field=Value
 set a.arm Strength=1 b.arm|set: 'b.arm' is not Field=Value
 set a.arm =1|set: '=1' is not Field=Value
 set a.arm --|set: '--' is not followed by a file name
