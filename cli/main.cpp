@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "standardoutput.h"
 
 namespace {
 
@@ -224,5 +225,6 @@ int Run(const std::vector<std::string>& all) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    return Run(std::vector<std::string>(argv + 1, argv + argc));
+    cli::StandardOutputGuard output;
+    return output.Finish(Run(std::vector<std::string>(argv + 1, argv + argc)));
 }

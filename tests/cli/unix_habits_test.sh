@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# quorvel-arm as a shell user meets it: options, "-", several files for set.
+# quorvel-arm as a shell user meets it: options, "-", several files for set, and standard output
+# that cannot be written (a full disk, a closed pipe).
 #   unix_habits_test.sh QUORVEL_ARM VERSION
 set -uo pipefail
 arm=$(realpath "$1")
@@ -99,6 +100,26 @@ run set -- 'odd=name.arm' a.arm -- -- Strength=5
 run set -- 'odd=name.arm' Strength=5
 expect 0 "set -- odd=name.arm"
 [ "$(field 'odd=name.arm' Strength)" = 5 ] || problem "a file name holding '=' was not set"
+
+# A full disk on standard output: one line, exit 1, for every command that prints.
+for args in "show a.arm" "show --json a.arm" "export a.arm" "--help" "--version"; do
+  # shellcheck disable=SC2086
+  "$arm" $args >/dev/full 2>"$work/.err"
+  status=$?
+  err=$(cat "$work/.err")
+  expect 1 "$args >/dev/full"
+  one_line "$args >/dev/full"
+  [ "$err" = "quorvel-arm: standard output: Disk full" ] || problem "$args >/dev/full said: $err"
+done
+
+# A closed pipe: the reader wanted no more, so the program stops quietly with 1 (not killed
+# by SIGPIPE). The output is far more than a pipe holds, so the writes do meet the closed end.
+mkdir many
+for i in $(seq 1 400); do cp a.arm "many/u$i.arm"; done
+"$arm" show many/*.arm 2>"$work/.err" | head -1 >/dev/null
+status=${PIPESTATUS[0]}
+expect 1 "show | head -1"
+[ ! -s "$work/.err" ] || problem "show | head -1 said: $(cat "$work/.err")"
 
 [ $fail -eq 0 ] && echo "quorvel-arm keeps the shell's habits"
 exit $fail
