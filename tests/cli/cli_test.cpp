@@ -413,7 +413,8 @@ TEST_F(CliTest, RosterProblemsAreRefusedBeforeAnyWrite) {
         {"File,Name,name\r\na.arm,X,Y\r\n", ":1: column 'name' appears twice"},
         {"File,Strength\r\na.arm,2\r\na.arm,3\r\n", ":3: '"},
         {"File,Strength\r\na.arm\r\n", ":2: has 1 fields, the header 2"},
-        {"File,Name\r\na.arm,\"open\r\n", ":2: line 2: a quoted field is not closed"},
+        {"File,Name\r\na.arm,\"open\r\n",
+         ":2: line 2: column 2 (Name): a quoted field is not closed"},
         {"File,Name\r\nmissing.arm,X\r\n", "missing.arm: File not found"},
     };
     for (const Case& c : cases) {

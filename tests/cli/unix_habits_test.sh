@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# quorvel-arm as a shell user meets it: options, "-", several files for set, and standard output
-# that cannot be written (a full disk, a closed pipe).
+# quorvel-arm as a shell user meets it: options, "-", several files for set, a roster saved by a
+# spreadsheet, and standard output that cannot be written (a full disk, a closed pipe).
 #   unix_habits_test.sh QUORVEL_ARM VERSION
 set -uo pipefail
 arm=$(realpath "$1")
@@ -100,6 +100,18 @@ run set -- 'odd=name.arm' a.arm -- -- Strength=5
 run set -- 'odd=name.arm' Strength=5
 expect 0 "set -- odd=name.arm"
 [ "$(field 'odd=name.arm' Strength)" = 5 ] || problem "a file name holding '=' was not set"
+
+# A roster as a spreadsheet in a ';' locale saves it: ';' between the fields, one more ';' at the
+# end of every record, blank lines after the last record. Strength changes from 3 to 7.
+unit sheet.arm
+run set sheet.arm Strength=3
+"$arm" export -o sheet.csv sheet.arm
+sed -e 's/,/;/g' -e 's/\r$/;\r/' -e '2s/^\(\([^;]*;\)\{4\}\)3;/\17;/' sheet.csv >semicolons.csv
+printf '\r\n\r\n' >>semicolons.csv
+grep -q '^sheet.arm;;;0;7;' semicolons.csv || problem "the test's roster did not come out as meant"
+run import semicolons.csv
+expect 0 "import of a ';' roster"
+[ "$(field sheet.arm Strength)" = 7 ] || problem "the ';' roster did not set Strength 7"
 
 # A full disk on standard output: one line, exit 1, for every command that prints.
 for args in "show a.arm" "show --json a.arm" "export a.arm" "--help" "--version"; do
