@@ -303,14 +303,15 @@ int Import(const std::string& csvPath) {
         const std::string& name = header.cells[c];
         const EditField* field = FindEditField(name);
         const bool isFile = army::SameTextIgnoringCase(name, "File");
-        const bool repeated = std::any_of(
-            header.cells.begin(), header.cells.begin() + c,
-            [&](const std::string& earlier) { return army::SameTextIgnoringCase(earlier, name); });
+        // A field may be named by its column name or its label; either way only once.
+        const bool repeated =
+            isFile ? fileColumn >= 0
+                   : field && std::find(columns.begin(), columns.end(), field) != columns.end();
         if (repeated) {
             Report(csvPath + ":1", "column " + Quoted(name) + " appears twice");
             ok = false;
         } else if (!field && !isFile) {
-            Report(csvPath + ":1", "column " + Quoted(name) + " is no field of an army record");
+            Report(csvPath + ":1", "column " + Quoted(name) + " " + NoSuchField(name));
             ok = false;
         }
         if (isFile) fileColumn = static_cast<int>(c);
@@ -387,7 +388,7 @@ int SetOne(const std::string& path,
     for (const auto& [name, value] : values) {
         const EditField* field = FindEditField(name);
         if (!field) {
-            Report(path, Quoted(name) + " is no field of an army record");
+            Report(path, Quoted(name) + " " + NoSuchField(name));
             ok = false;
         } else if (const auto refused = Apply(file.rec, *field, value)) {
             Report(path, std::string(field->column) + ": " + Quoted(value) + " " + *refused);

@@ -218,14 +218,18 @@ TEST_F(CliTest, OneRefusedValueWritesNoFileAndNamesLineColumnAndValue) {
     };
     const Case cases[] = {
         {"Strength", "3", "10", "Strength: '10' is above the limit 9"},
-        {"Race", "None", "Goblin", "Race: 'Goblin' is not an entry of the list"},
+        {"Race", "None", "Goblin",
+         "Race: 'Goblin' is not a race; the races are None, Human, Dwarf, Elf, Orc, Gnoll, Demon, "
+         "Undead, Dragon"},
         {"Name", "Alpha", "Seventeen chars!!",
          "Name: 'Seventeen chars!!' is longer than the field's 16 characters"},
         {"Cost", "0", "12a", "Cost: '12a' is not a valid integer value"},
         {"Cost", "0", "-1", "Cost: '-1' is below 0"},
         {"Name", "Alpha", "\xD0\x96uk",
          "Name: '\xD0\x96uk' holds a character the army file cannot store"},
-        {"Facing", "North", "Up", "Facing: 'Up' is not an entry of the list"},
+        {"Facing", "North", "Up",
+         "Facing: 'Up' is not a facing; the facings are North, Northwest, West, Southwest, South, "
+         "Southeast, East, Northeast"},
     };
     const std::string a = Bytes(Unit("Alpha", 3));
     const std::string b = Bytes(Unit("Beta", 4));
@@ -408,7 +412,8 @@ TEST_F(CliTest, RosterProblemsAreRefusedBeforeAnyWrite) {
         const char* message;
     };
     const Case cases[] = {
-        {"File,Strenght\r\na.arm,2\r\n", ":1: column 'Strenght' is no field of an army record"},
+        {"File,Strenght\r\na.arm,2\r\n",
+         ":1: column 'Strenght' is no field of an army record; did you mean Strength?"},
         {"Name\r\nX\r\n", ":1: no File column names the army files"},
         {"File,Name,name\r\na.arm,X,Y\r\n", ":1: column 'name' appears twice"},
         {"File,Strength\r\na.arm,2\r\na.arm,3\r\n", ":3: '"},

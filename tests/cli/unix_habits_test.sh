@@ -101,6 +101,22 @@ run set -- 'odd=name.arm' Strength=5
 expect 0 "set -- odd=name.arm"
 [ "$(field 'odd=name.arm' Strength)" = 5 ] || problem "a file name holding '=' was not set"
 
+# The labels show prints name fields too, in set and in a roster's header; one field named
+# twice, by its name and its label, is refused.
+run set a.arm "Second Race=Elf" "combat bonus value=4"
+expect 0 "set by labels"
+[ "$(field a.arm 'Second Race')/$(field a.arm 'Combat Bonus Value')" = Elf/4 ] ||
+  problem "set by labels did not set Second Race and Combat Bonus Value"
+printf 'File,Combat Bonus Value,Move Sound\r\na.arm,6,Gallop\r\n' >labels.csv
+run import labels.csv
+expect 0 "import with labels in the header"
+[ "$(field a.arm 'Combat Bonus Value')/$(field a.arm 'Move Sound')" = 6/Gallop ] ||
+  problem "import by labels did not set the fields"
+printf 'File,SecondRace,Second Race\r\na.arm,Elf,Elf\r\n' >twice.csv
+run import twice.csv
+expect 1 "import naming a field twice"
+[[ $err == *"twice.csv:1: column 'Second Race' appears twice"* ]] || problem "import twice said: $err"
+
 # A roster as a spreadsheet in a ';' locale saves it: ';' between the fields, one more ';' at the
 # end of every record, blank lines after the last record. Strength changes from 3 to 7.
 unit sheet.arm
