@@ -195,6 +195,17 @@ const EditField* FindEditField(std::string_view name) {
     return nullptr;
 }
 
+std::span<const std::string_view> ListEntries(const EditField& f) {
+    switch (f.kind) {
+        case ValueKind::Name:
+        case ValueKind::Description:
+        case ValueKind::Number:
+            return {};
+        default:
+            return DisplayListOf(f.kind);
+    }
+}
+
 std::string NoSuchField(std::string_view name) {
     const EditField* nearest = nullptr;
     std::size_t best = name.size() / 3 < 2 ? 2 : name.size() / 3;  // the most edits suggested

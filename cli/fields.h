@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,8 @@ const std::vector<EditField>& EditFields();
 // The field a name stands for: its column name or the label show prints ("Second Race"),
 // ignoring ASCII case; or nullptr.
 const EditField* FindEditField(std::string_view name);
+// The display texts of the field's list, in display order; none for a number or a text.
+std::span<const std::string_view> ListEntries(const EditField& field);
 // Why a name is refused that FindEditField does not know, pointing at the nearest field name
 // ("is no field of an army record; did you mean Strength?") or, with none near, naming them all.
 std::string NoSuchField(std::string_view name);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "fields.h"
 #include "standardoutput.h"
 
 namespace {
@@ -187,6 +188,24 @@ int RunSet(const std::vector<std::string>& args) {
     return cli::Set(files, values);
 }
 
+// For the shell's completion: "fields" prints the field names, "values FIELD" the entries of
+// the field's list (none for a number or a text), one a line.
+int Complete(const std::vector<std::string>& args) {
+    if (args.size() == 1 && args[0] == "fields") {
+        for (const cli::EditField& f : cli::EditFields())
+            std::cout << f.column << '\n';
+        return 0;
+    }
+    if (args.size() == 2 && args[0] == "values") {
+        if (const cli::EditField* f = cli::FindEditField(args[1])) {
+            for (const std::string_view entry : cli::ListEntries(*f))
+                std::cout << entry << '\n';
+        }
+        return 0;
+    }
+    return Usage("", "--complete takes 'fields' or 'values FIELD'");
+}
+
 int Run(const std::vector<std::string>& all) {
     if (all.empty()) return Usage("", "no command given");
     const std::string& command = all[0];
@@ -195,6 +214,7 @@ int Run(const std::vector<std::string>& all) {
         std::cout << kUsage;
         return 0;
     }
+    if (command == "--complete") return Complete(args);
     if (command == "--version") {
         std::cout << "quorvel-arm " << QUORVEL_VERSION << '\n';
         return 0;
