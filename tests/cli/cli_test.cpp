@@ -304,17 +304,18 @@ TEST_F(CliTest, ShowJsonParsesAndMarksWhatTheEditorCannotShow) {
     EXPECT_EQ(odd["Strength"], 12);
     EXPECT_EQ(odd["Race"], "goblin");
     EXPECT_EQ(odd["CombatTerrain"], "Mountains");
-    // The pattern bytes put most numbers above their limits too.
-    EXPECT_EQ(odd["StoredOnly"], (nlohmann::json{{"Strength", "9"},
-                                                 {"Cost", "10000"},
-                                                 {"CombatValue", "9"},
-                                                 {"Hits", "4"},
-                                                 {"Move", "99"},
-                                                 {"Setup", "3000"},
-                                                 {"Sounds", "16"},
-                                                 {"SpecialValue", "9"},
-                                                 {"Turns", "5"},
-                                                 {"Upkeep", "15"},
+    // The pattern bytes put most numbers above their limits too. What the editor shows instead
+    // has the type of the field itself: a number for a number.
+    EXPECT_EQ(odd["StoredOnly"], (nlohmann::json{{"Strength", 9},
+                                                 {"Cost", 10000},
+                                                 {"CombatValue", 9},
+                                                 {"Hits", 4},
+                                                 {"Move", 99},
+                                                 {"Setup", 3000},
+                                                 {"Sounds", 16},
+                                                 {"SpecialValue", 9},
+                                                 {"Turns", 5},
+                                                 {"Upkeep", 15},
                                                  {"Race", "None"},
                                                  {"SecondRace", "None"},
                                                  {"MoveBonus1", "None"},
@@ -325,6 +326,9 @@ TEST_F(CliTest, ShowJsonParsesAndMarksWhatTheEditorCannotShow) {
                                                  {"MoveSound", ""},
                                                  {"Facing", ""}}))
         << odd["StoredOnly"].dump();
+    for (const auto& [column, value] : odd["StoredOnly"].items()) {
+        EXPECT_EQ(value.type(), odd[column].type()) << column;
+    }
     EXPECT_EQ(odd["Opaque1"].get<std::string>().size(), 2u);
     EXPECT_EQ(odd["Opaque2"].get<std::string>().size(), 20u);
     EXPECT_EQ(doc[1]["Name"], "Knight");
