@@ -93,7 +93,7 @@ std::optional<std::string> CharsToDescription(std::u32string_view chars) {
 std::size_t StoredDescriptionLength(std::u32string_view chars) {
     std::size_t n = 0;
     for (char32_t ch : chars)
-        n += (ch == U'\n') ? 2 : 1;
+        n += StoredLength(ch);
     return n;
 }
 

@@ -28,7 +28,11 @@ inline constexpr char32_t kLoneLfSymbol = U'\u240A';
 std::u32string DescriptionToChars(std::string_view bytes);
 // The shown text back to bytes: '\n' becomes CR LF, the symbols their single bytes.
 std::optional<std::string> CharsToDescription(std::u32string_view chars);
-// The number of bytes the shown text takes when stored (a line break counts two).
+// The number of bytes a character of the shown text takes when stored: a line break is CR LF.
+constexpr std::size_t StoredLength(char32_t shownChar) {
+    return shownChar == U'\n' ? 2 : 1;
+}
+// The number of bytes the shown text takes when stored.
 std::size_t StoredDescriptionLength(std::u32string_view chars);
 
 // UTF-8, for front ends that read and write it. Malformed input gives nothing.

@@ -15,7 +15,8 @@ int Show(const std::vector<std::string>& files, bool json, bool raw);
 int Export(const std::vector<std::string>& args, const std::optional<std::string>& out);
 // Applies a CSV roster to the files it names; nothing is written unless every row is accepted.
 int Import(const std::string& csvPath);
-// Applies Field=Value pairs to each of the files.
+// Applies Field=Value pairs to each of the files; nothing is written unless every file accepts
+// every value.
 int Set(const std::vector<std::string>& files,
         const std::vector<std::pair<std::string, std::string>>& values);
 

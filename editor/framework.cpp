@@ -43,7 +43,11 @@ void ShowError(QWidget* parent, const QString& message) {
         ErrorBox()(parent, shown);
         return;
     }
-    QMessageBox::critical(parent, QApplication::applicationDisplayName(), shown, QMessageBox::Ok);
+    // Plain text: a message quotes what the user pasted or a file's name, never markup.
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), shown,
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void Beep() {

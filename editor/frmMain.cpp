@@ -25,6 +25,8 @@
 #include <span>
 
 #include "framework.h"
+#include "inputrules.h"
+#include "storedtext.h"
 
 // The window's icon lives in the editor library's resources; a static library's resources are
 // linked in only when something names them. Registered once per process.
@@ -41,8 +43,8 @@ namespace fields = army::ArmyFields;
 
 constexpr int kClientWidth = 554;
 constexpr int kClientHeight = 250;
-constexpr std::size_t kDescriptionLimit = sizeof(army::TArmyRecord::Description);
-const QString kCaptionSuffix = QStringLiteral(" - Quorvel Unit Editor");
+// The name a new unit gets, in the name field at start and by Create New.
+constexpr char kNewUnitName[] = "New Unit";
 
 // Where each field and its label sit in the client area, in tab order.
 struct Placement {
@@ -93,91 +95,14 @@ constexpr AccessibleName kAccessibleNames[] = {
     {"txtDescription", "Description"},
 };
 
-// The characters of a stored text, through the code page.
-QString ShownText(std::string_view bytes) {
-    return QString::fromStdU32String(army::BytesToChars(bytes));
-}
-
-// The text without the characters the code page cannot store; `pos`, when given, is a cursor
-// position in `text` and is moved back past the removed characters before it.
-QString StorableOnly(const QString& text, int* pos = nullptr) {
-    QString out;
-    const int cursor = pos ? *pos : 0;
-    for (int i = 0; i < text.size();) {
-        char32_t ch = text[i].unicode();
-        int units = 1;
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ch = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            units = 2;
-        }
-        if (army::CharToByte(ch)) {
-            out.append(text.mid(i, units));
-        } else if (pos && i < cursor) {
-            *pos -= units;
-        }
-        i += units;
-    }
-    return out;
-}
-
-// The bytes that store a text of the single-line edit (which only ever holds storable text).
-std::string StoredBytes(const QString& text) {
-    return army::CharsToBytes(StorableOnly(text).toStdU32String()).value_or(std::string());
-}
-
 // A path from a dialog, spelled as the file system spells it.
 std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-// Keeps a single-line edit to what the code page can store: other characters are dropped as
-// they are typed or pasted.
-class CodePageValidator : public QValidator {
-  public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& pos) const override {
-        input = StorableOnly(input, &pos);
-        return Acceptable;
-    }
-};
-
 // Sets a text only when it differs: setting a field to the text it already has is no change.
 void SetText(QLineEdit* edit, const QString& text) {
     if (edit->text() != text) edit->setText(text);
-}
-
-// The description's characters as the edit holds them: paragraph separators become '\n'.
-QString DescriptionShown(const QPlainTextEdit* edit) {
-    QString raw = edit->document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, u'\n');
-    return raw;
-}
-
-// Whether a character may stand in the description: a storable one, a line break, or the
-// symbol of a lone CR or LF.
-bool DescriptionAccepts(char32_t ch) {
-    return ch == U'\n' || ch == army::kLoneCrSymbol || ch == army::kLoneLfSymbol ||
-           (ch != U'\r' && army::CharToByte(ch));
-}
-
-bool IsNumericKeyWithoutCharacter(int key) {
-    switch (key) {
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Delete:
-        case Qt::Key_Insert:
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-            return true;
-        default:
-            return false;
-    }
 }
 
 // Tahoma where installed; else a font of the same widths (Liberation Sans), so every list
@@ -286,7 +211,7 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QMainWin
     CreateFields();
     CreateMenu();
     PlaceControls();
-    setWindowTitle(QStringLiteral("New Unit") + kCaptionSuffix);
+    SetCaption(QString::fromUtf8(kNewUnitName));
     framework::Guard(this, [&] { FormCreate(args); });
 }
 
@@ -296,26 +221,25 @@ void TForm1::CreateFields() {
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    txtName = new QLineEdit(QStringLiteral("New Unit"), client);
-    txtName->setMaxLength(static_cast<int>(fields::Name.width));
-    txtName->setValidator(new CodePageValidator(txtName));
+    txtName = new QLineEdit(QString::fromUtf8(kNewUnitName), client);
+    txtName->setValidator(new editor::CodePageValidator(editor::kNameLimit, txtName));
 
     txtDescription = new QPlainTextEdit(client);
     txtDescription->setTabChangesFocus(true);
     txtDescription->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    connect(txtDescription->document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int charsAdded) {
-                txtDescriptionContentsChange(position, charsAdded);
+    connect(new editor::DescriptionRules(txtDescription), &editor::DescriptionRules::changed, this,
+            [this](std::size_t stored) {
+                framework::Guard(this, [&] { txtDescriptionChange(stored); });
             });
-    connect(txtDescription, &QPlainTextEdit::textChanged, this,
-            [this] { framework::Guard(this, [this] { txtDescriptionChange(); }); });
 
+    auto* numericKeyFilter = new editor::NumericKeyFilter(this);
     for (std::size_t i = 0; i < army::NumericFields.size(); ++i) {
         const army::NumericField& field = army::NumericFields[i];
         auto* edit = new QLineEdit(QString::fromUtf8(field.initialText), client);
         edit->setObjectName(QString::fromUtf8(field.control));
         edit->setMaxLength(field.limit);
         edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+        edit->installEventFilter(numericKeyFilter);
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textChanged, this, [this, edit, &field] {
             framework::Guard(this, [&] { txtNumericChange(edit, field); });
@@ -473,10 +397,12 @@ void TForm1::FormCreate(const std::vector<std::string>& args) {
 }
 
 void TForm1::LoadArmy() {
-    SetText(txtName, ShownText(army::FieldToStr(ArmyRec, fields::Name)));
-    const QString description = QString::fromStdU32String(
-        army::DescriptionToChars(army::FieldToStr(ArmyRec, fields::Description)));
-    if (DescriptionShown(txtDescription) != description) txtDescription->setPlainText(description);
+    SetText(txtName, editor::ShownText(army::FieldToStr(ArmyRec, fields::Name)));
+    const QString description =
+        editor::ShownDescription(army::FieldToStr(ArmyRec, fields::Description));
+    if (editor::DescriptionShown(*txtDescription) != description) {
+        txtDescription->setPlainText(description);
+    }
     SetCaptionFromRecord();
 
     auto show = [this](QLineEdit* edit, const army::ArmyField& field) {
@@ -521,10 +447,9 @@ void TForm1::CollectArmy(const std::string& path) {
         return army::LowerCase(list->currentText().toStdString());
     };
 
-    army::StrToField(ArmyRec, fields::Name, StoredBytes(txtName->text()));
+    army::StrToField(ArmyRec, fields::Name, editor::StoredName(txtName->text()));
     army::StrToField(ArmyRec, fields::Description,
-                     army::CharsToDescription(DescriptionShown(txtDescription).toStdU32String())
-                         .value_or(std::string()));
+                     editor::StoredDescription(editor::DescriptionShown(*txtDescription)));
     parse(edStrength, fields::Strength);
     parse(edHits, fields::Hits);
     parse(edMove, fields::Move);
@@ -569,10 +494,9 @@ void TForm1::SaveArmy(const std::string& path) {
 void TForm1::miCreateNewClick() {
     miSave->setEnabled(false);
     army::ClearRecord(ArmyRec);
-    army::StrToField(ArmyRec, fields::Name, "New Unit");
+    army::StrToField(ArmyRec, fields::Name, kNewUnitName);
     army::PutNumber(ArmyRec, fields::MoveSound, 1);
     LoadArmy();
-    SetCaptionFromRecord();
 }
 
 // A failed read changes nothing: the file name, the Save item and the fields change only once
@@ -609,95 +533,38 @@ void TForm1::miExitClick() {
 }
 
 void TForm1::SetCaptionFromRecord() {
-    setWindowTitle(ShownText(army::FieldToStr(ArmyRec, fields::Name)) + kCaptionSuffix);
+    SetCaption(editor::ShownText(army::FieldToStr(ArmyRec, fields::Name)));
+}
+
+// The name as it is, then the application's title. Qt takes "[*]" in a title as the place of
+// its modified marker and shows "[*][*]" as "[*]", so the name's own "[*]" are doubled.
+void TForm1::SetCaption(QString name) {
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(name + QStringLiteral(" - ") + QGuiApplication::applicationDisplayName());
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
-    if (edit && std::find(numericEdits.begin(), numericEdits.end(), edit) != numericEdits.end()) {
-        if (event->type() == QEvent::KeyPress) {
-            bool discard = false;
-            framework::Guard(
-                this, [&] { discard = txtNumericKeyPress(*static_cast<QKeyEvent*>(event)); });
-            return discard;
-        }
-        if (event->type() == QEvent::FocusOut) {
-            // Only a move to another field of the window counts as leaving the field; a menu,
-            // a popup or another window taking the focus does not.
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason ||
-                reason == Qt::OtherFocusReason) {
-                framework::Guard(this, [&] { NumericExit(edit); });
-            }
-        }
+    if (edit && event->type() == QEvent::FocusOut &&
+        std::find(numericEdits.begin(), numericEdits.end(), edit) != numericEdits.end() &&
+        editor::CountsAsLeaving(static_cast<QFocusEvent*>(event)->reason())) {
+        framework::Guard(this, [&] { NumericExit(edit); });
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool TForm1::txtNumericKeyPress(const QKeyEvent& key) const {
-    // Decided by the key: X11 reports a text for Delete and Tab, which type no character.
-    if (key.key() == Qt::Key_Backspace || IsNumericKeyWithoutCharacter(key.key())) return false;
-    const Qt::KeyboardModifiers mods = key.modifiers();
-    const bool control = (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier);
-    if (control && key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z) return true;
-    const QString text = key.text();
-    if (text.isEmpty()) return false;
-    return !(text.size() == 1 && text[0] >= u'0' && text[0] <= u'9');
-}
-
 void TForm1::txtNumericChange(QLineEdit* edit, const army::NumericField& field) {
-    const QString text = edit->text();
-    if (text.isEmpty() && edit->hasFocus()) return;
-    const std::int64_t value = army::ClampToLimit(field, army::StrToInt(text.toStdString()));
-    const QString shown = QString::number(value);
-    if (shown != text) {
-        edit->setText(shown);
+    if (const auto shown = editor::NumericChangeText(edit->text(), edit->hasFocus(), field)) {
+        edit->setText(*shown);
         edit->setCursorPosition(0);
     }
 }
 
 void TForm1::NumericExit(QLineEdit* edit) {
-    if (edit->text().isEmpty()) edit->setText(QStringLiteral("0"));
+    if (edit->text().isEmpty()) edit->setText(editor::kLeftEmptyText);
 }
 
-void TForm1::txtDescriptionContentsChange(int position, int charsAdded) {
-    descriptionInsertPos_ = position;
-    descriptionInsertLen_ = charsAdded;
-}
-
-void TForm1::txtDescriptionChange() {
-    // Drop what the last change inserted beyond what the field can store: characters outside
-    // the code page, then whatever exceeds the 128 bytes (a line break takes two).
-    const QString shown = DescriptionShown(txtDescription);
-    const int begin = std::clamp(descriptionInsertPos_, 0, static_cast<int>(shown.size()));
-    const int end =
-        std::clamp(begin + descriptionInsertLen_, begin, static_cast<int>(shown.size()));
-    descriptionInsertLen_ = 0;
-
-    std::size_t stored =
-        army::StoredDescriptionLength((shown.left(begin) + shown.mid(end)).toStdU32String());
-    std::vector<int> drop;  // positions to remove, ascending
-    for (int i = begin; i < end; ++i) {
-        const char32_t ch = shown[i].unicode();
-        const std::size_t size = ch == U'\n' ? 2 : 1;
-        if (!DescriptionAccepts(ch) || stored + size > kDescriptionLimit) {
-            drop.push_back(i);
-        } else {
-            stored += size;
-        }
-    }
-    if (!drop.empty()) {
-        QTextCursor cursor(txtDescription->document());
-        cursor.beginEditBlock();
-        for (auto it = drop.rbegin(); it != drop.rend(); ++it) {
-            cursor.setPosition(*it);
-            cursor.setPosition(*it + 1, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
-        }
-        cursor.endEditBlock();
-        return;  // the removal is a change of its own, which updates the counter
-    }
-    lbDescription->setText(QStringLiteral("Description (%1/128)").arg(stored));
+void TForm1::txtDescriptionChange(std::size_t storedLength) {
+    lbDescription->setText(editor::DescriptionCounterText(storedLength));
     lbDescription->adjustSize();
 }

@@ -14,7 +14,6 @@
 class QAction;
 class QComboBox;
 class QFileDialog;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -106,20 +105,15 @@ class TForm1 : public QMainWindow {
     void PlaceControls();
     void FormCreate(const std::vector<std::string>& args);
 
-    // Input rules of the numeric edits.
-    bool txtNumericKeyPress(const QKeyEvent& key) const;  // true: the key is discarded
+    // Input rules of the numeric edits (the key filter is an editor::NumericKeyFilter).
     void txtNumericChange(QLineEdit* edit, const army::NumericField& field);
     void NumericExit(QLineEdit* edit);
-    // The description: code page, the 128-byte limit and the counter.
-    void txtDescriptionContentsChange(int position, int charsAdded);
-    void txtDescriptionChange();
+    // The description's counter, after a change the description's rules let stand.
+    void txtDescriptionChange(std::size_t storedLength);
 
     void SetCaptionFromRecord();
+    void SetCaption(QString name);
 
     // The folder the first file dialog made started in, where the other one starts too.
     QString dialogStartFolder_;
-
-    // Where the description's last change inserted text, for the limit and code page rules.
-    int descriptionInsertPos_ = 0;
-    int descriptionInsertLen_ = 0;
 };

@@ -110,9 +110,8 @@ std::string FieldOf(const std::string& fileBytes, const army::ArmyField& field) 
     return fileBytes.substr(field.offset, field.width);
 }
 
-// A window that opened the fixture "troll.arm" through File > Open, with the recorders.
+// A window that opened the fixture "troll.arm" through File > Open, with the dialog answers.
 struct TrollOpened {
-    FrameworkRecorder recorder;
     DialogAnswers dialogs;
     QTemporaryDir dir;
     const std::string original = BytesOf(SavedFormRecord());
@@ -126,7 +125,7 @@ struct TrollOpened {
 
 }  // namespace
 
-class CommandsTest : public QObject {
+class CommandsTest : public WindowTest {
     Q_OBJECT
 
   private slots:
@@ -149,7 +148,6 @@ class CommandsTest : public QObject {
 };
 
 void CommandsTest::saveAsFromStartUpStateWritesTheExpectedRecord() {
-    FrameworkRecorder recorder;
     DialogAnswers dialogs;
     QTemporaryDir dir;
     const std::string path = dir.filePath(QStringLiteral("knight.arm")).toStdString();
@@ -157,7 +155,7 @@ void CommandsTest::saveAsFromStartUpStateWritesTheExpectedRecord() {
     dialogs.answers << Q(path);
     form->miSaveAs->trigger();
     QCOMPARE(dialogs.shown, QStringList{"dlgSave"});
-    QCOMPARE(recorder.errors, QStringList());
+    QCOMPARE(TakeErrors(), QStringList());
     QCOMPARE(ReadFile(path), std::string(std::begin(kStartUpKnight), std::end(kStartUpKnight)));
     QCOMPARE(form->ArmyFileName, path);
     QVERIFY(form->miSave->isEnabled());
@@ -166,10 +164,10 @@ void CommandsTest::saveAsFromStartUpStateWritesTheExpectedRecord() {
 
 void CommandsTest::openAndSaveWithoutEditChangesOnlyTheDerivedFields() {
     TrollOpened t;
-    auto& [recorder, dialogs, dir, original, path, form] = t;
+    auto& [dialogs, dir, original, path, form] = t;
     QCOMPARE(form->windowTitle(), QStringLiteral("Troll - Quorvel Unit Editor"));
     form->miSave->trigger();
-    QCOMPARE(recorder.errors, QStringList());
+    QCOMPARE(TakeErrors(), QStringList());
 
     const std::string saved = ReadFile(path);
     QCOMPARE(saved.size(), std::size_t{252});
@@ -182,7 +180,6 @@ void CommandsTest::openAndSaveWithoutEditChangesOnlyTheDerivedFields() {
 }
 
 void CommandsTest::textsRoundTripByteForByte() {
-    FrameworkRecorder recorder;
     DialogAnswers dialogs;
     QTemporaryDir dir;
     auto form = OpenWindow();
@@ -210,7 +207,7 @@ void CommandsTest::textsRoundTripByteForByte() {
         QCOMPARE(FieldOf(saved, f::Name), FieldOf(BytesOf(rec), f::Name));
         QCOMPARE(FieldOf(saved, f::Description), FieldOf(BytesOf(rec), f::Description));
     }
-    QCOMPARE(recorder.errors, QStringList());
+    QCOMPARE(TakeErrors(), QStringList());
 }
 
 void CommandsTest::fieldsStoreTheirStoredForms_data() {
@@ -264,7 +261,6 @@ void CommandsTest::fieldsStoreTheirStoredForms() {
     QFETCH(QString, value);
     QFETCH(int, offset);
     QFETCH(QByteArray, stored);
-    FrameworkRecorder recorder;
     DialogAnswers dialogs;
     QTemporaryDir dir;
     const std::string path = dir.filePath(QStringLiteral("unit.arm")).toStdString();
@@ -289,21 +285,21 @@ void CommandsTest::fieldsStoreTheirStoredForms() {
     }
     dialogs.answers << Q(path);
     form->miSaveAs->trigger();
-    QCOMPARE(recorder.errors, QStringList());
+    QCOMPARE(TakeErrors(), QStringList());
     const std::string saved = ReadFile(path);
     QCOMPARE(QByteArray::fromStdString(saved.substr(offset, stored.size())), stored);
 }
 
 void CommandsTest::emptiedFocusedFieldFailsTheSaveAndLeavesTheFile() {
     TrollOpened t;
-    auto& [recorder, dialogs, dir, original, path, form] = t;
+    auto& [dialogs, dir, original, path, form] = t;
     form->txtName->setText(QStringLiteral("Changed"));
     form->edHits->setFocus(Qt::TabFocusReason);
     QTest::keyClick(form->edHits, Qt::Key_Backspace);
     QCOMPARE(form->edHits->text(), QString());
 
     form->miSave->trigger();  // the menu does not take the focus from the field
-    QCOMPARE(recorder.errors, QStringList{"'' is not a valid integer value."});
+    QCOMPARE(TakeErrors(), QStringList{"'' is not a valid integer value."});
     QCOMPARE(ReadFile(path), original);
     QCOMPARE(form->windowTitle(), QStringLiteral("Troll - Quorvel Unit Editor"));
     QCOMPARE(form->edHits->text(), QString());
@@ -324,7 +320,6 @@ void CommandsTest::fileStemComesFromTheLastPathComponent_data() {
 void CommandsTest::fileStemComesFromTheLastPathComponent() {
     QFETCH(QString, relative);
     QFETCH(QByteArray, stem);
-    FrameworkRecorder recorder;
     DialogAnswers dialogs;
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("old.units")));
@@ -332,13 +327,13 @@ void CommandsTest::fileStemComesFromTheLastPathComponent() {
     auto form = OpenWindow();
     dialogs.answers << Q(path);
     form->miSaveAs->trigger();
-    QCOMPARE(recorder.errors, QStringList());
+    QCOMPARE(TakeErrors(), QStringList());
     QCOMPARE(QByteArray::fromStdString(FieldOf(ReadFile(path), f::FileStem)), stem);
 }
 
 void CommandsTest::createNewAfterOpen() {
     TrollOpened t;
-    auto& [recorder, dialogs, dir, original, path, form] = t;
+    auto& [dialogs, dir, original, path, form] = t;
     form->miCreateNew->trigger();
 
     QCOMPARE(form->txtName->text(), QStringLiteral("New Unit"));
@@ -359,7 +354,7 @@ void CommandsTest::createNewAfterOpen() {
     const std::string fresh = dir.filePath(QStringLiteral("fresh.arm")).toStdString();
     dialogs.answers << Q(fresh);
     form->miSaveAs->trigger();
-    QCOMPARE(recorder.errors, QStringList());
+    QCOMPARE(TakeErrors(), QStringList());
     QVERIFY(form->miSave->isEnabled());
     const std::string saved = ReadFile(fresh);
     QCOMPARE(FieldOf(saved, f::Name), std::string("New Unit\0\0\0\0\0\0\0\0", 16));
@@ -370,7 +365,7 @@ void CommandsTest::createNewAfterOpen() {
 
 void CommandsTest::saveAsThenSaveBothWriteTheNewPath() {
     TrollOpened t;
-    auto& [recorder, dialogs, dir, original, opened, form] = t;
+    auto& [dialogs, dir, original, opened, form] = t;
     const std::string copy = dir.filePath(QStringLiteral("copy.arm")).toStdString();
     dialogs.answers << Q(copy);
     form->miSaveAs->trigger();
@@ -380,7 +375,7 @@ void CommandsTest::saveAsThenSaveBothWriteTheNewPath() {
     QTest::keyClick(form->txtName, Qt::Key_End, Qt::ShiftModifier);
     QTest::keyClicks(form->txtName, QStringLiteral("Troll II"));
     form->miSave->trigger();
-    QCOMPARE(recorder.errors, QStringList());
+    QCOMPARE(TakeErrors(), QStringList());
     QCOMPARE(dialogs.shown, (QStringList{"dlgOpen", "dlgSave"}));
     QCOMPARE(FieldOf(ReadFile(copy), f::Name), std::string("Troll II\0\0\0\0\0\0\0\0", 16));
     QCOMPARE(FieldOf(ReadFile(opened), f::Name), std::string("Troll\0\0\0\0\0\0\0\0\0\0\0", 16));
@@ -388,7 +383,6 @@ void CommandsTest::saveAsThenSaveBothWriteTheNewPath() {
 }
 
 void CommandsTest::cancellingADialogChangesNothing() {
-    FrameworkRecorder recorder;
     DialogAnswers dialogs;
     QTemporaryDir dir;
     const std::string path = WriteFile(dir, "troll.arm", BytesOf(SavedFormRecord()));
@@ -403,7 +397,7 @@ void CommandsTest::cancellingADialogChangesNothing() {
     QCOMPARE(form->txtName->text(), QStringLiteral("Edited"));
     QVERIFY(form->miSave->isEnabled());
     QCOMPARE(ReadFile(path), BytesOf(SavedFormRecord()));
-    QCOMPARE(recorder.errors, QStringList());
+    QCOMPARE(TakeErrors(), QStringList());
 }
 
 void CommandsTest::failedOpenOrSaveAsChangesNothing_data() {
@@ -426,7 +420,6 @@ void CommandsTest::failedOpenOrSaveAsChangesNothing() {
     QFETCH(bool, open);
     QFETCH(QString, relative);
     QFETCH(QString, error);
-    FrameworkRecorder recorder;
     DialogAnswers dialogs;
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
@@ -443,7 +436,7 @@ void CommandsTest::failedOpenOrSaveAsChangesNothing() {
 
     dialogs.answers << dir.filePath(relative);
     (open ? form->miOpen : form->miSaveAs)->trigger();
-    QCOMPARE(recorder.errors, QStringList{error});
+    QCOMPARE(TakeErrors(), QStringList{error});
     QCOMPARE(form->ArmyFileName, name);
     QCOMPARE(form->miSave->isEnabled(), saveEnabled);
     QCOMPARE(form->windowTitle(), caption);
@@ -452,7 +445,6 @@ void CommandsTest::failedOpenOrSaveAsChangesNothing() {
 }
 
 void CommandsTest::missingFileTypedIntoTheRealOpenDialog() {
-    FrameworkRecorder recorder;
     QTemporaryDir dir;
     const std::string path = WriteFile(dir, "troll.arm", BytesOf(SavedFormRecord()));
     auto form = OpenWindow({path});
@@ -468,14 +460,13 @@ void CommandsTest::missingFileTypedIntoTheRealOpenDialog() {
     });
     form->miOpen->trigger();
     QCOMPARE(dialogName, QStringLiteral("dlgOpen"));
-    QCOMPARE(recorder.errors, QStringList{"File not found."});
+    QCOMPARE(TakeErrors(), QStringList{"File not found."});
     QCOMPARE(form->ArmyFileName, path);
     QCOMPARE(form->txtName->text(), QStringLiteral("Troll"));
     QVERIFY(form->miSave->isEnabled());
 }
 
 void CommandsTest::saveOntoAFullDiskKeepsTheFile() {
-    FrameworkRecorder recorder;
     QTemporaryDir dir;
     const QString mountPoint = dir.filePath(QStringLiteral("small"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("small")));
@@ -500,7 +491,7 @@ void CommandsTest::saveOntoAFullDiskKeepsTheFile() {
     auto form = OpenWindow({path});
     form->txtName->setText(QStringLiteral("Lost"));
     form->miSave->trigger();
-    QCOMPARE(recorder.errors, QStringList{"Disk full."});
+    QCOMPARE(TakeErrors(), QStringList{"Disk full."});
     QCOMPARE(ReadFile(path), original);
     QCOMPARE(QDir(mountPoint).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{"filler", "troll.arm"}));
@@ -508,7 +499,6 @@ void CommandsTest::saveOntoAFullDiskKeepsTheFile() {
 }
 
 void CommandsTest::exitAfterEditsAsksNothing() {
-    FrameworkRecorder recorder;
     auto form = OpenWindow();
     form->txtName->selectAll();
     QTest::keyClicks(form->txtName, QStringLiteral("Unsaved"));
@@ -516,7 +506,7 @@ void CommandsTest::exitAfterEditsAsksNothing() {
     form->miExit->trigger();
     QVERIFY(!form->isVisible());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
-    QCOMPARE(recorder.errors, QStringList());
+    QCOMPARE(TakeErrors(), QStringList());
 }
 
 QTEST_MAIN(CommandsTest)

@@ -1,5 +1,7 @@
-// Shared by the window's tests: a shown, active TForm1 whose error boxes and beeps are recorded
-// instead of shown, records built byte by byte, and army files in a temporary folder.
+// Shared by the window's tests: the base of every window test, which records the error boxes
+// and beeps of each test row instead of showing them and fails a row that showed a message it
+// did not take; a shown, active TForm1; records built byte by byte; army files in a temporary
+// folder.
 #pragma once
 
 #include <QComboBox>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "armytypes.h"
@@ -32,6 +35,33 @@ struct FrameworkRecorder {
     }
     FrameworkRecorder(const FrameworkRecorder&) = delete;
     FrameworkRecorder& operator=(const FrameworkRecorder&) = delete;
+};
+
+// The base of the window's test classes. Each row runs with a fresh recorder; a message the row
+// did not take with TakeErrors() fails it by name in cleanup(), so an unexpected failure is a
+// failed row, never a modal box that blocks the test.
+class WindowTest : public QObject {
+    Q_OBJECT
+
+  protected:
+    // The messages shown since the row began (or since the last call), with their full stops.
+    QStringList TakeErrors() { return std::exchange(recorder_->errors, {}); }
+    int Beeps() const { return recorder_->beeps; }
+    // For the rest of the row the real error box is shown.
+    void UseRealErrorBox() { framework::SetErrorBoxFunction(nullptr); }
+
+  private slots:
+    void initTestCase() { framework::NameApplication("test"); }
+    void init() { recorder_ = std::make_unique<FrameworkRecorder>(); }
+    void cleanup() {
+        const QStringList unexpected = std::exchange(recorder_->errors, {});
+        recorder_.reset();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(QStringLiteral("error box: ") +
+                                                  unexpected.join(QStringLiteral(" | "))));
+    }
+
+  private:
+    std::unique_ptr<FrameworkRecorder> recorder_;
 };
 
 // A window as the user meets it: shown and active, so the keyboard focus is real.

@@ -3,8 +3,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTimer>
 
 #include "editorfixture.h"
 
@@ -26,7 +28,7 @@ void PasteOver(QWidget* edit, const QString& text) {
 
 }  // namespace
 
-class InputTest : public QObject {
+class InputTest : public WindowTest {
     Q_OBJECT
 
   private slots:
@@ -40,6 +42,11 @@ class InputTest : public QObject {
     void emptiedFieldBecomesZeroOnlyWhenFocusMovesToAnotherField();
     void descriptionCountsAndLimits();
     void descriptionPasteIsCutToFit();
+    void pasteThatDoesNotFitIsCut_data();
+    void pasteThatDoesNotFitIsCut();
+    void everyLineBreakKeyMakesCrLf_data();
+    void everyLineBreakKeyMakesCrLf();
+    void errorBoxShowsPlainText();
     void textFieldsAcceptOnlyTheCodePage();
     void tabOrderWrapsAndSelects();
     void layoutMenuAndNames();
@@ -67,7 +74,6 @@ void InputTest::typingDigits() {
     QFETCH(QString, field);
     QFETCH(QString, typed);
     QFETCH(QStringList, after);
-    FrameworkRecorder recorder;
     auto form = OpenWindow();
     auto* edit = Control<QLineEdit>(*form, qPrintable(field));
     EnterAndEmpty(edit);
@@ -76,7 +82,7 @@ void InputTest::typingDigits() {
         QTest::keyClick(edit, typed[i].toLatin1());
         QCOMPARE(edit->text(), after[i]);
     }
-    QCOMPARE(recorder.errors, QStringList());
+    QCOMPARE(TakeErrors(), QStringList());
 }
 
 void InputTest::charactersOtherThanDigitsAreDiscarded_data() {
@@ -89,12 +95,14 @@ void InputTest::charactersOtherThanDigitsAreDiscarded_data() {
     QTest::newRow("Ctrl+V does not paste") << int(Qt::Key_V) << int(Qt::ControlModifier);
     QTest::newRow("Ctrl+X does not cut") << int(Qt::Key_X) << int(Qt::ControlModifier);
     QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    // Ctrl+Backspace types no backspace character, so it deletes nothing, not a word.
+    QTest::newRow("Ctrl+Backspace") << int(Qt::Key_Backspace) << int(Qt::ControlModifier);
+    QTest::newRow("Alt+Backspace") << int(Qt::Key_Backspace) << int(Qt::AltModifier);
 }
 
 void InputTest::charactersOtherThanDigitsAreDiscarded() {
     QFETCH(int, key);
     QFETCH(int, modifiers);
-    FrameworkRecorder recorder;
     auto form = OpenWindow();
     QGuiApplication::clipboard()->setText(QStringLiteral("55"));
     for (QLineEdit* edit : form->numericEdits) {
@@ -104,7 +112,7 @@ void InputTest::charactersOtherThanDigitsAreDiscarded() {
         QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(edit->text(), before);
     }
-    QCOMPARE(recorder.errors, QStringList());
+    QCOMPARE(TakeErrors(), QStringList());
 }
 
 void InputTest::keysWithoutCharacterStillWork() {
@@ -154,6 +162,10 @@ void InputTest::pasting_data() {
                                    << "  42"
                                    << "42"
                                    << "";
+    QTest::newRow("markup is text") << "edCost"
+                                    << "<b>12</b>"
+                                    << "<b>12</b>"
+                                    << "'<b>12</b>' is not a valid integer value.";
 }
 
 void InputTest::pasting() {
@@ -161,17 +173,15 @@ void InputTest::pasting() {
     QFETCH(QString, pasted);
     QFETCH(QString, shown);
     QFETCH(QString, error);
-    FrameworkRecorder recorder;
     auto form = OpenWindow();
     auto* edit = Control<QLineEdit>(*form, qPrintable(field));
     PasteOver(edit, pasted);
     QCOMPARE(edit->text(), shown);
-    QCOMPARE(recorder.errors, error.isEmpty() ? QStringList() : QStringList{error});
+    QCOMPARE(TakeErrors(), error.isEmpty() ? QStringList() : QStringList{error});
     if (shown != pasted) QCOMPARE(edit->cursorPosition(), 0);  // after a replacement
 }
 
 void InputTest::emptiedFieldBecomesZeroOnlyWhenFocusMovesToAnotherField() {
-    FrameworkRecorder recorder;
     auto form = OpenWindow();
     EnterAndEmpty(form->edCost);
     QCOMPARE(form->edCost->text(), QString());
@@ -192,7 +202,7 @@ void InputTest::emptiedFieldBecomesZeroOnlyWhenFocusMovesToAnotherField() {
     QTest::mouseClick(form->edMove, Qt::LeftButton);
     QCOMPARE(QApplication::focusWidget(), form->edMove);
     QCOMPARE(form->edSetup->text(), QStringLiteral("0"));
-    QCOMPARE(recorder.errors, QStringList());
+    QCOMPARE(TakeErrors(), QStringList());
 }
 
 void InputTest::descriptionCountsAndLimits() {
@@ -239,6 +249,99 @@ void InputTest::descriptionPasteIsCutToFit() {
     const QString expected = u'[' + QString(60, u'a') + u'\n' + QString(64, u'b') + u']';
     QCOMPARE(ShownIn(*form, "txtDescription"), expected);
     QCOMPARE(form->lbDescription->text(), QStringLiteral("Description (128/128)"));
+}
+
+void InputTest::pasteThatDoesNotFitIsCut_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("before");  // the field's text; the paste goes at its end
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("after");
+    const QString x127(127, u'x');
+    QTest::newRow("description: a line break that does not fit ends the paste")
+        << "txtDescription" << x127 << "\nz" << x127;
+    QTest::newRow("description: the tail of a long paste")
+        << "txtDescription" << QString(100, u'x') << QString(30, u'y')
+        << QString(100, u'x') + QString(28, u'y');
+    QTest::newRow("description: unstorable characters go, the rest stays") << "txtDescription"
+                                                                           << "a"
+                                                                           << "b\u4E2Dc\U0001F600d"
+                                                                           << "abcd";
+    QTest::newRow("description: a line break fits exactly")
+        << "txtDescription" << QString(126, u'x') << "\nz" << QString(126, u'x') + u'\n';
+    QTest::newRow("name: an emoji and 26 letters") << "txtName"
+                                                   << ""
+                                                   << "\U0001F600abcdefghijklmnopqrstuvwxyz"
+                                                   << "abcdefghijklmnop";
+    QTest::newRow("name: after the text")
+        << "txtName"
+        << "Unit" << QString(20, u'n') << "Unit" + QString(12, u'n');
+}
+
+// Pasted with Shift+Insert at the end of the field's text; in the description Ctrl+Z then
+// takes the whole paste back.
+void InputTest::pasteThatDoesNotFitIsCut() {
+    QFETCH(QString, field);
+    QFETCH(QString, before);
+    QFETCH(QString, pasted);
+    QFETCH(QString, after);
+    auto form = OpenWindow();
+    QWidget* edit = Control<QWidget>(*form, qPrintable(field));
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(edit)) memo->setPlainText(before);
+    if (auto* line = qobject_cast<QLineEdit*>(edit)) line->setText(before);
+    edit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(ShownIn(*form, field), after);
+    if (edit == form->txtDescription) {
+        QCOMPARE(form->lbDescription->text(),
+                 QStringLiteral("Description (%1/128)")
+                     .arg(army::StoredDescriptionLength(after.toStdU32String())));
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(ShownIn(*form, field), before);
+    }
+}
+
+void InputTest::everyLineBreakKeyMakesCrLf_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Shift+Return") << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+    QTest::newRow("Shift+Enter") << int(Qt::Key_Enter)
+                                 << int(Qt::ShiftModifier | Qt::KeypadModifier);
+}
+
+void InputTest::everyLineBreakKeyMakesCrLf() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    auto form = OpenWindow();
+    form->txtDescription->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->txtDescription, Qt::Key_A);
+    QTest::keyClick(form->txtDescription, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(form->txtDescription, Qt::Key_B);
+    QCOMPARE(form->txtDescription->document()->toRawText(), QStringLiteral("a\u2029b"));
+    QCOMPARE(form->lbDescription->text(), QStringLiteral("Description (4/128)"));
+    form->CollectArmy("unit.arm");
+    QCOMPARE(army::FieldToStr(form->ArmyRec, army::ArmyFields::Description), std::string("a\r\nb"));
+}
+
+// The real error box, not the recorder: a pasted text shows as it was pasted, not as markup.
+void InputTest::errorBoxShowsPlainText() {
+    UseRealErrorBox();
+    auto form = OpenWindow();
+    QString shownText;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        shownText = box->text();
+        format = box->textFormat();
+        box->accept();
+    });
+    PasteOver(form->edCost, QStringLiteral("<b>12</b>"));
+    QCOMPARE(shownText, QStringLiteral("'<b>12</b>' is not a valid integer value."));
+    QCOMPARE(format, Qt::PlainText);
 }
 
 void InputTest::textFieldsAcceptOnlyTheCodePage() {

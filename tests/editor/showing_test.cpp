@@ -1,5 +1,6 @@
 // Showing a record in the window, and starting the program with a file named on its command line.
 #include <QLabel>
+#include <QWindow>
 
 #include "editorfixture.h"
 
@@ -24,7 +25,7 @@ using Rec = army::TArmyRecord;
 
 Q_DECLARE_METATYPE(army::TArmyRecord)
 
-class ShowingTest : public QObject {
+class ShowingTest : public WindowTest {
     Q_OBJECT
 
   private slots:
@@ -32,6 +33,8 @@ class ShowingTest : public QObject {
     void showsRecord();
     void everyNameByteShowsAsTheCodePageSays();
     void descriptionShowsLineBreaksAndLoneControls();
+    void captionShowsTheNameAsItIs_data();
+    void captionShowsTheNameAsItIs();
     void startWithoutArguments();
     void startWithExistingFile();
     void startWithMissingPathOrDirectoryBeeps_data();
@@ -134,14 +137,13 @@ void ShowingTest::showsRecord() {
     QFETCH(Rec, record);
     QFETCH(QString, field);
     QFETCH(QString, shown);
-    FrameworkRecorder recorder;
     auto form = OpenWindow();
     form->ArmyRec = before;
     form->LoadArmy();
     form->ArmyRec = record;
     form->LoadArmy();
     QCOMPARE(ShownIn(*form, field), shown);
-    QCOMPARE(recorder.errors, QStringList());
+    QCOMPARE(TakeErrors(), QStringList());
     // Showing never changes the record.
     QCOMPARE(BytesOf(form->ArmyRec), BytesOf(record));
 }
@@ -180,33 +182,50 @@ void ShowingTest::descriptionShowsLineBreaksAndLoneControls() {
     QCOMPARE(form->lbDescription->text(), QStringLiteral("Description (128/128)"));
 }
 
+void ShowingTest::captionShowsTheNameAsItIs_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Qt's modified marker") << "A[*]B";
+    QTest::newRow("the marker alone") << "[*]";
+    QTest::newRow("the marker twice") << "[*][*]";
+    QTest::newRow("brackets and percent") << "100% [x] &Co";
+}
+
+// The title as the window system gets it, not the one Qt keeps before its marker rule.
+void ShowingTest::captionShowsTheNameAsItIs() {
+    QFETCH(QString, name);
+    auto form = OpenWindow();
+    form->ArmyRec = Record({{f::Name, name.toStdString()}});
+    form->LoadArmy();
+    QCOMPARE(form->windowHandle()->title(), name + QStringLiteral(" - Quorvel Unit Editor"));
+}
+
 void ShowingTest::startWithoutArguments() {
-    FrameworkRecorder recorder;
     auto form = OpenWindow();
     QCOMPARE(form->windowTitle(), QStringLiteral("New Unit - Quorvel Unit Editor"));
     QCOMPARE(form->txtName->text(), QStringLiteral("New Unit"));
-    for (std::size_t i = 0; i < army::NumericFields.size(); ++i) {
-        QCOMPARE(form->numericEdits[i]->text(),
-                 QString::fromUtf8(army::NumericFields[i].initialText));
-    }
-    const char* lists[][2] = {
-        {"cbSpecial", "00 None"}, {"cbCombatBonus", "None"}, {"cbRace1", "None"},
-        {"cbRace2", "None"},      {"cbMoveSound", "Walk"},   {"cbFacing", "North"},
-        {"cbMoveBonus1", "None"}, {"cbMoveBonus4", "None"},
+    // Written out here, not taken from the field table: a wrong initial text there must fail.
+    const char* initial[][2] = {
+        {"edStrength", "1"},      {"edHits", "1"},          {"edMove", "16"},
+        {"edView", "1"},          {"edMedal", "10"},        {"edCost", "10"},
+        {"edTurns", "1"},         {"edSetup", "10"},        {"edUpkeep", "1"},
+        {"edSpecial", "1"},       {"edCombat", "1"},        {"edSounds", "1"},
+        {"edSign", "1"},          {"cbSpecial", "00 None"}, {"cbCombatBonus", "None"},
+        {"cbRace1", "None"},      {"cbRace2", "None"},      {"cbMoveSound", "Walk"},
+        {"cbFacing", "North"},    {"cbMoveBonus1", "None"}, {"cbMoveBonus2", "None"},
+        {"cbMoveBonus3", "None"}, {"cbMoveBonus4", "None"},
     };
-    for (const auto& [name, entry] : lists)
-        QCOMPARE(ShownIn(*form, name), QString(entry));
+    for (const auto& [name, text] : initial)
+        QCOMPARE(ShownIn(*form, name), QString(text));
     QCOMPARE(ShownIn(*form, "txtDescription"), QString());
     QCOMPARE(form->lbDescription->text(), QStringLiteral("Description (0/128)"));
     QVERIFY(!form->miSave->isEnabled());
     QCOMPARE(form->ArmyFileName, std::string());
     QCOMPARE(BytesOf(form->ArmyRec), std::string(252, '\0'));
-    QCOMPARE(recorder.beeps, 0);
-    QCOMPARE(recorder.errors, QStringList());
+    QCOMPARE(Beeps(), 0);
+    QCOMPARE(TakeErrors(), QStringList());
 }
 
 void ShowingTest::startWithExistingFile() {
-    FrameworkRecorder recorder;
     QTemporaryDir dir;
     const army::TArmyRecord rec =
         Record({{f::Name, "Ogre"}, {f::Race, "orc"}, {f::Description, "big"}},
@@ -223,8 +242,8 @@ void ShowingTest::startWithExistingFile() {
     QVERIFY(form->miSave->isEnabled());
     QCOMPARE(form->ArmyFileName, path);
     QCOMPARE(BytesOf(form->ArmyRec), BytesOf(rec));
-    QCOMPARE(recorder.beeps, 0);
-    QCOMPARE(recorder.errors, QStringList());
+    QCOMPARE(Beeps(), 0);
+    QCOMPARE(TakeErrors(), QStringList());
 }
 
 void ShowingTest::startWithMissingPathOrDirectoryBeeps_data() {
@@ -237,13 +256,12 @@ void ShowingTest::startWithMissingPathOrDirectoryBeeps_data() {
 
 void ShowingTest::startWithMissingPathOrDirectoryBeeps() {
     QFETCH(QString, relative);
-    FrameworkRecorder recorder;
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.arm")));
     const std::string path = dir.filePath(relative).toStdString();
     auto form = OpenWindow({path});
-    QCOMPARE(recorder.beeps, 1);
-    QCOMPARE(recorder.errors, QStringList());
+    QCOMPARE(Beeps(), 1);
+    QCOMPARE(TakeErrors(), QStringList());
     QCOMPARE(form->ArmyFileName, path);
     QVERIFY(!form->miSave->isEnabled());
     QCOMPARE(form->txtName->text(), QStringLiteral("New Unit"));
@@ -251,23 +269,21 @@ void ShowingTest::startWithMissingPathOrDirectoryBeeps() {
 }
 
 void ShowingTest::startWithTwoPathsOpensTheFirst() {
-    FrameworkRecorder recorder;
     QTemporaryDir dir;
     const std::string first = WriteFile(dir, "a.arm", BytesOf(Record({{f::Name, "First"}})));
     const std::string second = WriteFile(dir, "b.arm", BytesOf(Record({{f::Name, "Second"}})));
     auto form = OpenWindow({first, second});
     QCOMPARE(form->txtName->text(), QStringLiteral("First"));
     QCOMPARE(form->ArmyFileName, first);
-    QCOMPARE(recorder.beeps, 0);
+    QCOMPARE(Beeps(), 0);
 }
 
 void ShowingTest::startWithShortFileShowsTheErrorAndTheInitialWindow() {
-    FrameworkRecorder recorder;
     QTemporaryDir dir;
     const std::string path = WriteFile(dir, "short.arm", std::string(100, 'Z'));
     auto form = OpenWindow({path});
-    QCOMPARE(recorder.errors, QStringList{QStringLiteral("Read beyond end of file.")});
-    QCOMPARE(recorder.beeps, 0);
+    QCOMPARE(TakeErrors(), QStringList{QStringLiteral("Read beyond end of file.")});
+    QCOMPARE(Beeps(), 0);
     QCOMPARE(form->txtName->text(), QStringLiteral("New Unit"));
     QCOMPARE(form->edMove->text(), QStringLiteral("16"));
     QCOMPARE(form->windowTitle(), QStringLiteral("New Unit - Quorvel Unit Editor"));

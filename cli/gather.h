@@ -1,0 +1,22 @@
+// The army files the arguments of a command name, read whole.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "armytypes.h"
+
+namespace cli {
+
+struct LoadedFile {
+    std::string path;
+    army::TArmyRecord rec{};
+};
+
+// The files a list of arguments names: a file as it is, a directory its *.arm files by name.
+std::vector<std::string> ExpandArguments(const std::vector<std::string>& args);
+
+// Reads every file; reports each one that fails. Returns whether all were read.
+bool ReadAll(const std::vector<std::string>& paths, std::vector<LoadedFile>& out);
+
+}  // namespace cli

@@ -1,0 +1,14 @@
+// The one-line messages of quorvel-arm on standard error.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// "quorvel-arm: WHERE: WHAT" on standard error.
+void Report(const std::string& where, const std::string& what);
+// A value in single quotes, as messages quote what the user gave.
+std::string Quoted(std::string_view value);
+
+}  // namespace cli
