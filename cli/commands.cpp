@@ -57,7 +57,7 @@ int Set(const std::vector<std::string>& files,
         if (!SameBytes(original, file.rec)) changed.push_back(std::move(file));
     }
     if (!ok) {
-        Report(command, "nothing was written");
+        ReportNothingWritten(command);
         return 1;
     }
     return WriteChanged(changed);

@@ -86,10 +86,12 @@ class RosterImport {
         ok_ = false;
     }
     bool NamedBefore(const std::string& path, const std::string& where, int line);
+    std::string WidthProblem(std::size_t cells) const;
 
     std::string csvPath_;
     std::size_t fileColumn_ = 0;
     std::vector<const EditField*> fields_;       // per column; null for File
+    std::vector<std::string> columns_;           // the header's names
     std::unordered_map<std::string, int> seen_;  // file -> the line that named it
     std::vector<LoadedFile> changed_;
     bool ok_ = true;
@@ -111,6 +113,7 @@ bool RosterImport::ReadHeader(const csv::Row& header) {
         }
         if (isFile) fileColumn = c;
         fields_.push_back(field);
+        columns_.push_back(name);
     }
     if (!fileColumn) {
         Refuse(where, "no File column names the army files");
@@ -118,6 +121,17 @@ bool RosterImport::ReadHeader(const csv::Row& header) {
     }
     fileColumn_ = *fileColumn;
     return ok_;
+}
+
+// A row of the wrong width names the first column it lacks, or the first it has too many.
+std::string RosterImport::WidthProblem(std::size_t cells) const {
+    const std::string counts =
+        "has " + std::to_string(cells) + " fields, the header " + std::to_string(columns_.size());
+    if (cells > columns_.size()) {
+        return counts + ": column " + std::to_string(columns_.size() + 1) + " has no header";
+    }
+    return counts + ": no cell for column " + std::to_string(cells + 1) + " (" +
+           Quoted(columns_[cells]) + ")";
 }
 
 bool RosterImport::NamedBefore(const std::string& path, const std::string& where, int line) {
@@ -131,8 +145,7 @@ bool RosterImport::NamedBefore(const std::string& path, const std::string& where
 void RosterImport::CheckRow(const csv::Row& row) {
     const std::string where = csvPath_ + ":" + std::to_string(row.line);
     if (row.cells.size() != fields_.size()) {
-        Refuse(where, "has " + std::to_string(row.cells.size()) + " fields, the header " +
-                          std::to_string(fields_.size()));
+        Refuse(where, WidthProblem(row.cells.size()));
         return;
     }
     const std::string path = ResolveFromCsv(csvPath_, row.cells[fileColumn_]);
@@ -172,20 +185,21 @@ int Export(const std::vector<std::string>& args, const std::optional<std::string
 }
 
 int Import(const std::string& csvPath) {
+    const auto refused = [&] {
+        ReportNothingWritten(csvPath);
+        return 1;
+    };
     const std::optional<std::vector<csv::Row>> rows = ReadRoster(csvPath);
-    if (!rows) return 1;
+    if (!rows) return refused();
     if (rows->empty()) {
         Report(csvPath, "has no header row");
-        return 1;
+        return refused();
     }
     RosterImport import(csvPath);
-    if (!import.ReadHeader(rows->front())) return 1;
+    if (!import.ReadHeader(rows->front())) return refused();
     for (std::size_t r = 1; r < rows->size(); ++r)
         import.CheckRow((*rows)[r]);
-    if (!import.ok()) {
-        Report(csvPath, "nothing was written");
-        return 1;
-    }
+    if (!import.ok()) return refused();
     return WriteChanged(import.changed());
 }
 

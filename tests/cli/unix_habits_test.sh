@@ -117,6 +117,20 @@ run import twice.csv
 expect 1 "import naming a field twice"
 [[ $err == *"twice.csv:1: column 'Second Race' appears twice"* ]] || problem "import twice said: $err"
 
+# A refused roster: one line per problem, each naming its line and column, then one summary.
+printf 'File,Strength,Race\r\na.arm,10,Hobbit\r\nb.arm,1\r\n' >bad.csv
+run import bad.csv
+expect 1 "import of a roster with three problems"
+wanted="quorvel-arm: bad.csv:2: Strength: '10' is above the limit 9
+quorvel-arm: bad.csv:2: Race: 'Hobbit' is not a race; the races are None, Human, Dwarf, Elf, Orc, Gnoll, Demon, Undead, Dragon
+quorvel-arm: bad.csv:3: has 2 fields, the header 3: no cell for column 3 ('Race')
+quorvel-arm: bad.csv: 3 problems; nothing was written"
+[ "$err" = "$wanted" ] || problem "import of a bad roster said:"$'\n'"$err"
+run set a.arm Colour=red
+expect 1 "set of an unknown field"
+[ "$(tail -1 <<<"$err")" = "quorvel-arm: a.arm: 1 problem; nothing was written" ] ||
+  problem "set of an unknown field said: $err"
+
 # A roster as a spreadsheet in a ';' locale saves it: ';' between the fields, one more ';' at the
 # end of every record, blank lines after the last record. Strength changes from 3 to 7.
 unit sheet.arm
