@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 
 namespace cli {
 
@@ -55,20 +56,28 @@ std::span<const std::string_view> DisplayListOf(ValueKind kind) {
     }
 }
 
+// What a list's entries are called, one and all: "a race", "the races".
+std::pair<std::string_view, std::string_view> EntriesCalled(ValueKind kind) {
+    switch (kind) {
+        case ValueKind::Special:
+            return {"a special ability", "the special abilities"};
+        case ValueKind::Terrain:
+            return {"a combat terrain", "the terrains"};
+        case ValueKind::Race:
+            return {"a race", "the races"};
+        case ValueKind::MoveBonus:
+            return {"a move bonus", "the move bonuses"};
+        case ValueKind::Facing:
+            return {"a facing", "the facings"};
+        default:
+            return {"a move sound", "the move sounds"};
+    }
+}
+
 // "is not a race; the races are None, Human, ...": what a refused list value is told.
 std::string NotAnEntry(ValueKind kind) {
-    struct Nouns {
-        std::string_view one;
-        std::string_view all;
-    };
-    const Nouns nouns = kind == ValueKind::Special
-                            ? Nouns{"a special ability", "the special abilities"}
-                        : kind == ValueKind::Terrain   ? Nouns{"a combat terrain", "the terrains"}
-                        : kind == ValueKind::Race      ? Nouns{"a race", "the races"}
-                        : kind == ValueKind::MoveBonus ? Nouns{"a move bonus", "the move bonuses"}
-                        : kind == ValueKind::Facing    ? Nouns{"a facing", "the facings"}
-                                                       : Nouns{"a move sound", "the move sounds"};
-    std::string out = "is not " + std::string(nouns.one) + "; " + std::string(nouns.all) + " are ";
+    const auto [one, all] = EntriesCalled(kind);
+    std::string out = "is not " + std::string(one) + "; " + std::string(all) + " are ";
     const std::span<const std::string_view> entries = DisplayListOf(kind);
     for (std::size_t i = 0; i < entries.size(); ++i)
         out += (i > 0 ? ", " : "") + std::string(entries[i]);
