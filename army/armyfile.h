@@ -20,18 +20,18 @@ bool FileExists(const std::string& path);
 // than 252 bytes fails with "Read beyond end of file".
 void ReadArmyFile(const std::string& path, TArmyRecord& rec);
 
-// Safe save: a failed write never damages the file. The record goes to a new temporary file in
-// the directory of the file finally replaced (a symbolic link is followed, the link stays a
-// link), is synced, takes the old file's permission bits and owner, and is renamed over the
-// target. The temporary file has no name until just before the rename where the file system
-// allows (O_TMPFILE), so a failure leaves none behind and a killed process at most one, holding
-// the complete new record. A target that may not be written is refused with "File access
-// denied" and left untouched. Only where the directory refuses new files but the file itself is
-// writable is the file written in place (which a crash can leave half written). A new file gets
-// 0666 less the umask.
+// Safe save: a failed write never damages the file, and a kill leaves it whole, old or new.
+// The file a symbolic link names is written (the link stays a link); a path holding a control
+// character is refused. The file is locked as every writer of army files locks it (see
+// transaction.h), and the record goes to ".<name>.quorvel-new" beside it, which takes the old
+// file's mode, owner, group and extended attributes, is synced and renamed over it. Where the
+// replacement could not keep those, the file has several hard links, or its folder takes no new
+// file, the record is written in place: one write of 252 bytes at offset 0 and a sync, never a
+// truncation (a longer file keeps the bytes after the record). A target that may not be written
+// is refused with "File access denied" and left untouched. A new file gets 0666 less the umask.
 void WriteArmyFile(const std::string& path, const TArmyRecord& rec);
 
-// The same safe save for any bytes (WriteArmyFile writes the record's 252 through it).
+// The same safe save for a whole file of any bytes; written in place, it is cut to their length.
 void WriteFileSafely(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace army

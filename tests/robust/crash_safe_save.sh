@@ -2,18 +2,16 @@
 # Safe save under real faults. strace makes one system call of a save by `quorvel-arm set` fail,
 # or kills the process as it enters that call, and afterwards the target must hold exactly its
 # old bytes or exactly the new ones (never a mix), the command must say what failed, and no
-# temporary file (.quorvel-save-*) may be left beside the target. The one exception is a kill
-# after the temporary file got its name (linkat) and before the rename: nothing can clean up
-# then, so that case expects the named file, holding the complete new record. The same holds
-# for the whole save where the temporary file cannot be made without a name (no O_TMPFILE, or
-# no /proc to name it through), which a few cases try with /proc hidden.
+# temporary file (.unit.arm.quorvel-new) may be left beside the target, except after a kill,
+# which can leave that one file and nothing else; from the close of the temporary file on it
+# holds the complete new record. After every case a save without a fault must write the new
+# record and leave no temporary file, so a stale one is replaced by the next save.
 #
-#   crash_safe_save.sh QUORVEL-ARM TMPFILE-PROBE
+#   crash_safe_save.sh QUORVEL-ARM
 # Exit status: 0 passed, 1 failed, 77 skipped (ptrace is not permitted here).
 set -uo pipefail
 
-arm=${1:?usage: crash_safe_save.sh QUORVEL-ARM TMPFILE-PROBE}
-probe_tool=${2:?usage: crash_safe_save.sh QUORVEL-ARM TMPFILE-PROBE}
+arm=${1:?usage: crash_safe_save.sh QUORVEL-ARM}
 # LeakSanitizer (in the sanitizer build) cannot work under ptrace; leaks are not the point here.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
@@ -55,27 +53,13 @@ cp "$work/old.arm" "$work/probe/unit.arm"
 strace -f -qq -o "$work/probe.trace" "$arm" set "$work/probe/unit.arm" Strength=7 2>/dev/null
 trace_lines() { sed -E 's/^[0-9]+ +//' "$work/probe.trace"; }
 
-# The temporary file: made without a name (O_TMPFILE) and linked later where the file system
-# supports that, else made under its name at once.
-tmpfd=$(trace_lines | sed -nE 's/^openat\(.*O_TMPFILE.*\) = ([0-9]+)$/\1/p' | head -n1)
-supported=$("$probe_tool" "$work")
+# The temporary file: a fixed name beside the target, made exclusively.
+tmpfd=$(trace_lines | sed -nE 's/^openat\(.*unit\.arm\.quorvel-new.*O_EXCL.*\) = ([0-9]+)$/\1/p' |
+    head -n1)
 failures=0
-if [ "$supported" = yes ]; then
-    unnamed=true
-    if [ -z "$tmpfd" ]; then
-        echo "FAIL: the file system supports O_TMPFILE, but the save made no unnamed temporary file"
-        failures=1
-    fi
-else
-    unnamed=false
-fi
-if [ -z "$tmpfd" ]; then
-    tmpfd=$(trace_lines | sed -nE 's/^openat\(.*quorvel-save-.*O_EXCL.*\) = ([0-9]+)$/\1/p' |
-        head -n1)
-fi
 if [ -z "$tmpfd" ]; then
     echo "FAIL: no temporary file was made by the save:"
-    trace_lines | grep -E '^(openat|pwrite64|fchmod|fchown|fsync|linkat|close|rename)\('
+    trace_lines | grep -E '^(openat|pwrite64|fchmod|fchown|fsync|unlink|close|rename)\('
     exit 1
 fi
 
@@ -91,7 +75,7 @@ nth() {
             if (started && $0 ~ ENVIRON["re"]) { print n; exit }
         }'
 }
-made_tmp="O_TMPFILE|quorvel-save-.*O_EXCL"
+made_tmp="quorvel-new.*O_EXCL"
 openat_tmp=$(nth openat "$made_tmp")
 close_tmp=$(nth close "^close\\($tmpfd\\)" "$made_tmp")
 fsync_tmp=$(nth fsync "^fsync\\($tmpfd\\)" "$made_tmp")
@@ -101,7 +85,7 @@ for v in close_tmp fsync_tmp openat_tmp fsync_dir; do
     echo "note: the fault for $v goes to call ${!v:-?} of its kind"
     if [ -z "${!v}" ]; then
         echo "FAIL: the fault-free save shows no call for $v; its calls were:"
-        trace_lines | grep -E '^(openat|pwrite64|fchmod|fchown|fsync|linkat|close|rename)\('
+        trace_lines | grep -E '^(openat|pwrite64|fchmod|fchown|fsync|unlink|close|rename)\('
         exit 1
     fi
 done
@@ -110,12 +94,9 @@ target_msg() { printf 'quorvel-arm: %s: %s (not written)' "$1" "$2"; }
 
 # name | injection | exit status | target afterwards | message (empty: none) | temp file left
 #  - an injection of "-" runs without strace;
-#  - "noproc:" before it runs the save where /proc is hidden (a tmpfs over it, in a mount
-#    namespace of its own), so that the unnamed file cannot be linked and the save must make
-#    a named one (mkostemp) instead; those cases check that it did;
 #  - the exit status of a killed save is 137 (128 + SIGKILL) as the shell reports it;
-#  - "named" for the temp file: exactly one .quorvel-save-* holding the complete new record;
-#    "any": whatever the kill left (a named temporary file from the start).
+#  - "stale" for the temp file: exactly one .unit.arm.quorvel-new, of whatever the kill left in
+#    it; "complete": exactly one, holding the complete new record.
 # The data goes out through pwrite64; write() only carries messages, so a failing write()
 # must not stop the save.
 cases="
@@ -132,67 +113,29 @@ close of the temporary file: I/O error|close:error=EIO:when=$close_tmp|1|old|I/O
 rename: I/O error|rename:error=EIO|1|old|I/O error 5|none
 rename: disk full|rename:error=ENOSPC|1|old|Disk full|none
 sync of the directory after the rename: I/O error|fsync:error=EIO:when=$fsync_dir|0|new||none
-killed before the data write|pwrite64:signal=SIGKILL|137|old||none
-killed before setting the permission bits|fchmod:signal=SIGKILL|137|old||none
-killed before the sync|fsync:signal=SIGKILL:when=$fsync_tmp|137|old||none
-killed before the close|close:signal=SIGKILL:when=$close_tmp|137|old||named
-killed before the rename|rename:signal=SIGKILL|137|old||named
+killed before the data write|pwrite64:signal=SIGKILL|137|old||stale
+killed before setting the permission bits|fchmod:signal=SIGKILL|137|old||stale
+killed before the sync|fsync:signal=SIGKILL:when=$fsync_tmp|137|old||stale
+killed before the close|close:signal=SIGKILL:when=$close_tmp|137|old||complete
+killed before the rename|rename:signal=SIGKILL|137|old||complete
 killed at the sync of the directory|fsync:signal=SIGKILL:when=$fsync_dir|137|new||none
-no /proc: no fault|noproc:-|0|new||none
-no /proc: rename fails|noproc:rename:error=EIO|1|old|I/O error 5|none
-no /proc: killed before the sync|noproc:fsync:signal=SIGKILL:when=$fsync_tmp|137|old||named
 "
-if $unnamed; then
-    cases+="link of the temporary file: disk full|linkat:error=ENOSPC|1|old|Disk full|none
-killed before the temporary file is linked|linkat:signal=SIGKILL|137|old||none
-"
-else
-    echo "NOTE: O_TMPFILE is not supported in $work ($supported): the temporary file has a name"
-    echo "      from the start, so a kill before the rename leaves it behind, as the cases expect."
-    early='killed before (the data write|setting the permission bits|the sync)'
-    cases=$(printf '%s\n' "$cases" | sed -E "s/^($early)\\|(.*)\\|none\$/\\1|\\3|any/")
-fi
-
-# Hiding /proc needs a mount namespace, which only root may make.
-hide_proc=(unshare --mount --propagation private sh -c 'mount -t tmpfs none /proc && exec "$@"' sh)
-can_hide_proc=false
-why_not="no mount namespace"
-"${hide_proc[@]}" true 2>/dev/null && can_hide_proc=true
-# The sanitizers' runtime reads its options and the memory map from /proc.
-if grep -q __asan_init "$arm"; then
-    can_hide_proc=false
-    why_not="the sanitizer runtime needs it"
-fi
 
 passed=0
-skipped=0
 index=0
 while IFS='|' read -r name inject want_status want_content want_msg want_left; do
     [ -n "$name" ] || continue
-    runner=()
-    if [[ "$inject" == noproc:* ]]; then
-        if ! $can_hide_proc; then
-            skipped=$((skipped + 1))
-            echo "SKIP $name: /proc cannot be hidden here ($why_not)"
-            continue
-        fi
-        runner=("${hide_proc[@]}")
-        inject=${inject#noproc:}
-    fi
     index=$((index + 1))
     dir="$work/case$index"
     mkdir "$dir"
     cp "$work/old.arm" "$dir/unit.arm"
     : >"$dir/err"
-    if [ "$inject" = - ] && [ ${#runner[@]} -eq 0 ]; then
+    if [ "$inject" = - ]; then
         "$arm" set "$dir/unit.arm" Strength=7 2>"$dir/err"
-    elif [ "$inject" = - ]; then
-        "${runner[@]}" strace -f -qq -o "$dir/trace" "$arm" set "$dir/unit.arm" Strength=7 \
-            2>"$dir/err"
     else
         # In a subshell of its own, so that the shell's "Killed" notice stays out of the output.
         (
-            "${runner[@]}" strace -f -qq -o "$dir/trace" -e inject="$inject" "$arm" set \
+            strace -f -qq -o "$dir/trace" -e inject="$inject" "$arm" set \
                 "$dir/unit.arm" Strength=7 2>"$dir/err"
             exit $?
         ) 2>/dev/null
@@ -214,31 +157,37 @@ while IFS='|' read -r name inject want_status want_content want_msg want_left; d
     got_msg=$(cat "$dir/err")
     [ "$got_msg" = "$msg" ] || problems+=("message '$got_msg', expected '$msg'")
 
-    if [ ${#runner[@]} -gt 0 ] && ! grep -qE 'quorvel-save-.*O_EXCL' "$dir/trace"; then
-        problems+=("with /proc hidden the save made no named temporary file (mkostemp)")
-    fi
-
     left=()
-    for f in "$dir"/.quorvel-save-*; do
+    for f in "$dir"/.unit.arm.quorvel-new; do
         [ -e "$f" ] && left+=("$f")
     done
     case "$want_left" in
         none)
             [ ${#left[@]} -eq 0 ] || problems+=("temporary file left behind: ${left[*]##*/}")
             ;;
-        named)
+        stale)
+            [ ${#left[@]} -eq 1 ] || problems+=("no temporary file left, expected the stale one")
+            ;;
+        complete)
             if [ ${#left[@]} -ne 1 ]; then
-                problems+=("${#left[@]} temporary files left, expected exactly one")
+                problems+=("no temporary file left, expected the complete one")
             elif ! cmp -s "${left[0]}" "$work/new.arm"; then
                 problems+=("the temporary file left behind is not the complete new record")
             fi
             ;;
-        any) ;;
     esac
+    # The next save replaces whatever was left.
+    if ! "$arm" set "$dir/unit.arm" Strength=7 2>>"$dir/err.next"; then
+        problems+=("the next save failed: $(cat "$dir/err.next")")
+    elif ! cmp -s "$dir/unit.arm" "$work/new.arm"; then
+        problems+=("the next save did not write the new record")
+    elif [ -e "$dir/.unit.arm.quorvel-new" ]; then
+        problems+=("the next save left a temporary file")
+    fi
     entries=()
     for f in "$dir"/* "$dir"/.[!.]*; do
         case "${f##*/}" in
-            err | trace | .quorvel-save-* | "*" | ".[!.]*") ;;
+            err | err.next | trace | "*" | ".[!.]*") ;;
             *) entries+=("${f##*/}") ;;
         esac
     done
@@ -254,5 +203,5 @@ while IFS='|' read -r name inject want_status want_content want_msg want_left; d
     fi
 done <<<"$cases"
 
-echo "$passed passed, $failures failed, $skipped skipped"
+echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]
