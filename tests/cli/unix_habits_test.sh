@@ -163,5 +163,12 @@ status=${PIPESTATUS[0]}
 expect 1 "show | head -1"
 [ ! -s "$work/.err" ] || problem "show | head -1 said: $(cat "$work/.err")"
 
+# A full disk met long before the end still names its cause, once.
+"$arm" show many/*.arm >/dev/full 2>"$work/.err"
+status=$?
+expect 1 "show of many files >/dev/full"
+[ "$(cat "$work/.err")" = "quorvel-arm: standard output: Disk full" ] ||
+  problem "show of many files >/dev/full said: $(cat "$work/.err")"
+
 [ $fail -eq 0 ] && echo "quorvel-arm keeps the shell's habits"
 exit $fail
