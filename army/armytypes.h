@@ -2,6 +2,7 @@
 // transfer of one record between memory and a file. No window toolkit is used here.
 #pragma once
 
+#include "accessiblenames.h"
 #include "armyfile.h"
 #include "codepage.h"
 #include "derive.h"

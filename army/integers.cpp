@@ -44,8 +44,4 @@ std::int32_t StrToInt(std::string_view text) {
     return static_cast<std::int32_t>(bits);
 }
 
-std::string IntToStr(std::int64_t value) {
-    return std::to_string(value);
-}
-
 }  // namespace army

@@ -13,7 +13,4 @@ namespace army {
 // throws ConvertError with the whole text.
 std::int32_t StrToInt(std::string_view text);
 
-// Plain decimal, with a leading '-' for negatives.
-std::string IntToStr(std::int64_t value);
-
 }  // namespace army

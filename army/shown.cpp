@@ -26,12 +26,4 @@ int ShownMoveBonusIndex(std::string_view storedName) {
     return storedName.empty() ? 0 : OrNone(IndexOfStoredName(MoveBonusList, storedName));
 }
 
-int ShownFacingIndex(unsigned number) {
-    return FacingIndex(static_cast<int>(number));
-}
-
-int ShownMoveSoundIndex(unsigned number) {
-    return MoveSoundIndex(static_cast<int>(number));
-}
-
 }  // namespace army

@@ -1,5 +1,6 @@
 // What the editor shows for a stored value: the list entry it selects, with every fallback for a
-// value that matches no entry. The window and the command-line tool both follow these rules.
+// value that matches no entry. A facing or movement sound no entry has shows no entry
+// (FacingIndex, MoveSoundIndex). The window and the command-line tool both follow these rules.
 #pragma once
 
 #include <string_view>
@@ -16,9 +17,5 @@ int ShownTerrainIndex(std::string_view storedName);
 int ShownRaceIndex(std::string_view storedName, int previous);
 // An empty or unknown name shows entry 0 ("None").
 int ShownMoveBonusIndex(std::string_view storedName);
-// 8 or more shows no entry.
-int ShownFacingIndex(unsigned number);
-// 0, or 11 and more, shows no entry.
-int ShownMoveSoundIndex(unsigned number);
 
 }  // namespace army

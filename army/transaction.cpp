@@ -71,18 +71,15 @@ InOutError Changed() {
 }
 
 std::size_t DefaultHeldLocks() {
-    static const std::size_t held = [] {
-        rlimit limit{};
-        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return kDescriptorReserve;
-        if (limit.rlim_cur < limit.rlim_max) {
-            rlimit raised = limit;
-            raised.rlim_cur = limit.rlim_max;
-            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
-        }
-        const auto open = static_cast<std::size_t>(std::min(limit.rlim_cur, kHeldLockCap));
-        return open > 2 * kDescriptorReserve ? open - kDescriptorReserve : open / 2;
-    }();
-    return held;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return kDescriptorReserve;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    const auto open = static_cast<std::size_t>(std::min(limit.rlim_cur, kHeldLockCap));
+    return open > 2 * kDescriptorReserve ? open - kDescriptorReserve : open / 2;
 }
 
 // Takes the exclusive lock. A process holding no other lock can wait for ever without ever

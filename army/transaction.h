@@ -1,3 +1,8 @@
+// Interface notes for the code written against the first sketch of this header: the shape is
+// unchanged; added are TransactionError::code() and reason() (the InOutError code and message of
+// the failure, without the "(nothing was written)" that what() appends), a constructor taking
+// the bound of held locks, and heldLocks().
+//
 // Writing several army files as one: every file is locked and read, the caller checks and
 // stages the new records, and Commit() writes all of them or none.
 //

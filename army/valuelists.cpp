@@ -72,10 +72,6 @@ int MoveSoundIndex(int number) {
     return (index >= 0 && index < static_cast<int>(MoveSounds.size())) ? index : kNoEntry;
 }
 
-int FacingNumber(int index) {
-    return index;
-}
-
 int FacingIndex(int number) {
     return (number >= 0 && number < static_cast<int>(Facings.size())) ? number : kNoEntry;
 }

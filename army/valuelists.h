@@ -78,10 +78,10 @@ int SpecialIndexOfCode(int code);
 std::string StoredName(const NamedList& list, int index);
 int IndexOfStoredName(const NamedList& list, std::string_view name);
 
-// Movement sounds are stored as index + 1, facings as the index itself.
+// Movement sounds are stored as index + 1, facings as the index itself; a number no entry has
+// gives kNoEntry.
 int MoveSoundNumber(int index);
 int MoveSoundIndex(int number);
-int FacingNumber(int index);
 int FacingIndex(int number);
 
 }  // namespace army

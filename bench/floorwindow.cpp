@@ -1,7 +1,6 @@
 #include "floorwindow.h"
 
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
@@ -14,6 +13,7 @@
 #include <span>
 #include <string_view>
 
+#include "appearance.h"
 #include "armytypes.h"
 
 namespace {
@@ -72,19 +72,7 @@ void Place(QWidget* w, const Rect& r) {
 }  // namespace
 
 FloorWindow::FloorWindow(FloorExtras extras, QWidget* parent) : QMainWindow(parent) {
-    if (extras.fontLookup) {
-        QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-        for (const QString& candidate :
-             {QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")}) {
-            if (QFontDatabase::hasFamily(candidate)) {
-                family = candidate;
-                break;
-            }
-        }
-        QFont font(family);
-        font.setPointSize(8);
-        setFont(font);
-    }
+    if (extras.fontLookup) setFont(editor::ChooseWindowFont());
     if (extras.windowIcon) {
         QIcon icon;
         icon.addFile(QStringLiteral(QUORVEL_ICON_DIR "/quorvel-unit-editor-64.png"));

@@ -12,7 +12,7 @@
 struct FloorExtras {
     // Each list gets its own style object set, as the editor does for its slimmer list buttons.
     bool listStyle = false;
-    // The window font is looked up as the editor does (Tahoma, else Liberation Sans, 8 points).
+    // The window font is looked up by the editor's own choice (editor::ChooseWindowFont).
     bool fontLookup = false;
     // The window gets the editor's icon, read from the same two PNG files.
     bool windowIcon = false;

@@ -8,7 +8,10 @@
 
 namespace cli {
 
-int Show(const std::vector<std::string>& files, bool json, bool raw) {
+int Show(const std::vector<std::string>& args, bool json, bool raw) {
+    const std::vector<std::string> files = ExpandArguments(args);
+    // One file named as a file is printed without its name (as a diff's text conversion wants).
+    const bool named = files.size() > 1 || files != args;
     std::vector<LoadedFile> loaded;
     const bool ok = ReadAll(files, loaded);
     if (json) {
@@ -20,7 +23,22 @@ int Show(const std::vector<std::string>& files, bool json, bool raw) {
     } else {
         for (std::size_t i = 0; i < loaded.size(); ++i) {
             if (i > 0) std::cout << '\n';
-            PrintText(loaded[i], raw);
+            PrintText(loaded[i], named, raw);
+        }
+    }
+    return ok ? 0 : 1;
+}
+
+int Check(const std::vector<std::string>& args) {
+    std::vector<LoadedFile> loaded;
+    bool ok = ReadAll(ExpandArguments(args), loaded);
+    for (const LoadedFile& file : loaded) {
+        for (const EditField& f : EditFields()) {
+            const Shown shown = Show(file.rec, f);
+            if (!shown.windowShows) continue;
+            std::cout << Printable(file.path) << ": " << f.column << ": " << Quoted(shown.text)
+                      << " is stored; the editor shows " << EditorShows(*shown.windowShows) << '\n';
+            ok = false;
         }
     }
     return ok ? 0 : 1;
@@ -38,29 +56,25 @@ int Set(const std::vector<std::string>& files,
             ok = false;
         }
     }
-    std::vector<LoadedFile> changed;
+    Batch batch;
     for (const std::string& path : files) {
-        LoadedFile file{path};
-        try {
-            army::ReadArmyFile(path, file.rec);
-        } catch (const army::InOutError& e) {
-            Report(path, e.what());
+        army::TArmyRecord stored{};
+        const std::optional<std::size_t> entry = batch.Read(path, std::nullopt, stored);
+        if (!entry) {
             ok = false;
             continue;
         }
-        const army::TArmyRecord original = file.rec;
+        army::TArmyRecord edited = stored;
         for (std::size_t i = 0; i < values.size(); ++i) {
-            if (fields[i] && !ApplyOrReport(file.rec, *fields[i], values[i].second, path)) {
-                ok = false;
-            }
+            if (fields[i]) ok = ApplyOrReport(edited, *fields[i], values[i].second, path) && ok;
         }
-        if (!SameBytes(original, file.rec)) changed.push_back(std::move(file));
+        if (!SameBytes(stored, edited)) batch.Stage(*entry, path, edited);
     }
     if (!ok) {
         ReportNothingWritten(command);
         return 1;
     }
-    return WriteChanged(changed);
+    return batch.Commit();
 }
 
 }  // namespace cli

@@ -9,12 +9,18 @@
 
 namespace cli {
 
-// Prints every field of each record as the editor shows it (JSON: one object per record).
-int Show(const std::vector<std::string>& files, bool json, bool raw);
-// Writes a CSV roster of the files, directories contributing their *.arm files by name.
+// Prints every field of each record as the editor shows it (JSON: one object per record),
+// directories contributing their *.arm files. Text names each file, unless one file was named.
+int Show(const std::vector<std::string>& args, bool json, bool raw);
+// Lists on standard output each field of each record that holds a value the editor cannot show
+// (directories contributing their *.arm files); 0 when there is none.
+int Check(const std::vector<std::string>& args);
+// Writes a CSV roster of the files, directories contributing their *.arm files by name, to `out`
+// or (without it, or "-") to standard output.
 int Export(const std::vector<std::string>& args, const std::optional<std::string>& out);
-// Applies a CSV roster to the files it names; nothing is written unless every row is accepted.
-int Import(const std::string& csvPath);
+// Applies a CSV roster ("-": standard input) to the files it names; nothing is written unless
+// every row is accepted. A dry run prints the fields each file would change and writes nothing.
+int Import(const std::string& csvPath, bool dryRun);
 // Applies Field=Value pairs to each of the files; nothing is written unless every file accepts
 // every value.
 int Set(const std::vector<std::string>& files,

@@ -17,18 +17,39 @@ bool SameBytes(const army::TArmyRecord& a, const army::TArmyRecord& b) {
     return std::ranges::equal(army::RecordBytes(a), army::RecordBytes(b));
 }
 
-int WriteChanged(std::vector<LoadedFile>& changed) {
-    int status = 0;
-    for (LoadedFile& file : changed) {
-        army::DeriveSavedFields(file.rec, file.path);
-        try {
-            army::WriteArmyFile(file.path, file.rec);
-        } catch (const army::InOutError& e) {
-            Report(file.path, std::string(e.what()) + " (not written)");
-            status = 1;
+std::optional<std::size_t> Batch::Read(const std::string& path,
+                                       const std::optional<std::string>& where,
+                                       army::TArmyRecord& rec) {
+    try {
+        return transaction_.Read(path, army::TargetRule::ArmyFileOnly, rec);
+    } catch (const army::InOutError& e) {
+        if (where) {
+            Report(*where, path + ": " + e.what());
+        } else {
+            Report(path, e.what());
         }
+        return std::nullopt;
     }
-    return status;
+}
+
+void Batch::Stage(std::size_t entry, const std::string& path, army::TArmyRecord rec) {
+    army::DeriveSavedFields(rec, path);
+    transaction_.Stage(entry, rec);
+}
+
+int Batch::Commit() {
+    try {
+        transaction_.Commit();
+        return 0;
+    } catch (const army::TransactionError& e) {
+        Report(e.path(), e.what());
+        if (e.nothingWritten()) return 1;
+        for (const std::string& path : e.replaced())
+            Report(path, "replaced: it holds its new record");
+        for (const std::string& path : e.notReplaced())
+            Report(path, "not replaced: it holds its old record");
+        return 1;
+    }
 }
 
 }  // namespace cli

@@ -1,11 +1,11 @@
-// Changing records with Field=Value edits, and writing the changed ones.
+// Changing records with Field=Value edits, and writing the changed ones as one transaction.
 #pragma once
 
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "fields.h"
-#include "gather.h"
+#include "transaction.h"
 
 namespace cli {
 
@@ -16,8 +16,24 @@ bool ApplyOrReport(army::TArmyRecord& rec, const EditField& field, const std::st
 
 bool SameBytes(const army::TArmyRecord& a, const army::TArmyRecord& b);
 
-// Writes each changed record with the safe save, deriving what a save derives. Returns the exit
-// status.
-int WriteChanged(std::vector<LoadedFile>& changed);
+// The army files one command reads and the records it writes back, all or nothing. Each file
+// stays locked from its read to the write, so no other writer's update is lost.
+class Batch {
+  public:
+    // Locks and reads the army file the path names into `rec`; reports why it is refused (a
+    // file that is no 252-byte *.arm file, a file named twice however), at `where` (a roster's
+    // line) or else at the path. Returns the file's entry.
+    std::optional<std::size_t> Read(const std::string& path,
+                                    const std::optional<std::string>& where,
+                                    army::TArmyRecord& rec);
+    // The record the entry's file (at `path`) is to hold; what a save derives is derived.
+    void Stage(std::size_t entry, const std::string& path, army::TArmyRecord rec);
+    // Writes every staged record as one. Returns the exit status; a failure is reported with
+    // what it left: nothing written, or which files were replaced and which not.
+    int Commit();
+
+  private:
+    army::ArmyTransaction transaction_;
+};
 
 }  // namespace cli

@@ -10,13 +10,6 @@ namespace {
 
 namespace af = army::ArmyFields;
 
-const army::NumericField* Numeric(std::string_view control) {
-    for (const army::NumericField& n : army::NumericFields) {
-        if (n.control == control) return &n;
-    }
-    return nullptr;
-}
-
 std::string Utf8(std::string_view bytes) {
     return army::CharsToUtf8(army::BytesToChars(bytes));
 }
@@ -158,40 +151,29 @@ std::optional<std::string> ApplyNumber(army::TArmyRecord& rec, const EditField& 
 
 const std::vector<EditField>& EditFields() {
     static const std::vector<EditField> fields = [] {
-        auto number = [](const army::ArmyField& field, std::string_view control,
-                         std::string_view label) {
-            return EditField{field.name, label, ValueKind::Number, field, Numeric(control)};
-        };
         auto of = [](const army::ArmyField& field, std::string_view label, ValueKind kind) {
-            return EditField{field.name, label, kind, field};
+            return EditField{field.name, army::NameOfField(field, label), kind, field};
         };
-        return std::vector<EditField>{
+        std::vector<EditField> all{
             of(af::Name, "Name", ValueKind::Name),
             of(af::Description, "Description", ValueKind::Description),
-            number(af::Medal, "edMedal", "Medal"),
-            number(af::Strength, "edStrength", "Strength"),
-            number(af::Move, "edMove", "Move"),
-            number(af::Hits, "edHits", "Hits"),
-            number(af::Turns, "edTurns", "Turns"),
-            number(af::Upkeep, "edUpkeep", "Upkeep"),
-            number(af::View, "edView", "View"),
             of(af::Race, "Race", ValueKind::Race),
             of(af::SecondRace, "Second Race", ValueKind::Race),
-            of(af::MoveBonus1, "Move bonus 1", ValueKind::MoveBonus),
-            of(af::MoveBonus2, "Move bonus 2", ValueKind::MoveBonus),
-            of(af::MoveBonus3, "Move bonus 3", ValueKind::MoveBonus),
-            of(af::MoveBonus4, "Move bonus 4", ValueKind::MoveBonus),
+            of(af::MoveBonus1, "Move bonuses", ValueKind::MoveBonus),
+            of(af::MoveBonus2, "Move bonuses", ValueKind::MoveBonus),
+            of(af::MoveBonus3, "Move bonuses", ValueKind::MoveBonus),
+            of(af::MoveBonus4, "Move bonuses", ValueKind::MoveBonus),
             of(af::CombatTerrain, "Combat Bonus", ValueKind::Terrain),
-            number(af::CombatValue, "edCombat", "Combat Bonus Value"),
-            number(af::Cost, "edCost", "Cost"),
-            number(af::Setup, "edSetup", "Setup"),
             of(af::SpecialCode, "Special Ability", ValueKind::Special),
-            number(af::SpecialValue, "edSpecial", "Special Ability Value"),
-            number(af::Sign, "edSign", "Sign"),
             of(af::MoveSound, "Move Sound", ValueKind::MoveSound),
             of(af::Facing, "Facing", ValueKind::Facing),
-            number(af::Sounds, "edSounds", "Sounds"),
         };
+        for (const army::NumericField& n : army::NumericFields) {
+            all.push_back({n.field.name, army::NameOfField(n.field, n.label), ValueKind::Number,
+                           n.field, &n});
+        }
+        std::ranges::sort(all, {}, [](const EditField& f) { return f.field.offset; });
+        return all;
     }();
     return fields;
 }
@@ -254,11 +236,12 @@ Shown Show(const army::TArmyRecord& rec, const EditField& f) {
                              army::SpecialIndexOfCode(static_cast<int>(number)),
                              army::ShownSpecialIndex(number), std::to_string(number));
         case ValueKind::Facing:
-            return ListShown(army::Facings, army::ShownFacingIndex(number),
-                             army::ShownFacingIndex(number), std::to_string(number));
+            return ListShown(army::Facings, army::FacingIndex(static_cast<int>(number)),
+                             army::FacingIndex(static_cast<int>(number)), std::to_string(number));
         case ValueKind::MoveSound:
-            return ListShown(army::MoveSounds, army::ShownMoveSoundIndex(number),
-                             army::ShownMoveSoundIndex(number), std::to_string(number));
+            return ListShown(army::MoveSounds, army::MoveSoundIndex(static_cast<int>(number)),
+                             army::MoveSoundIndex(static_cast<int>(number)),
+                             std::to_string(number));
         case ValueKind::Terrain:
         case ValueKind::Race:
         case ValueKind::MoveBonus: {
@@ -293,7 +276,7 @@ std::optional<std::string> Apply(army::TArmyRecord& rec, const EditField& f,
             army::PutNumber(rec, f.field, army::SpecialCodeOf(army::SpecialAbilities[index]));
             break;
         case ValueKind::Facing:
-            army::PutNumber(rec, f.field, army::FacingNumber(index));
+            army::PutNumber(rec, f.field, index);
             break;
         case ValueKind::MoveSound:
             army::PutNumber(rec, f.field, army::MoveSoundNumber(index));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "messages.h"
 
@@ -11,32 +12,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool HasArmExtension(const std::string& name) {
-    return name.size() > 4 && army::SameTextIgnoringCase(name.substr(name.size() - 4), ".arm");
+// The *.arm names in a folder, sorted; an entry whose kind cannot be told (a symbolic-link
+// loop, a link into a folder that may not be read) counts as a file, so that reading it says
+// why. Returns nothing when the folder itself cannot be listed.
+std::optional<std::vector<std::string>> ArmNamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code kind;
+        if (HasArmExtension(name) && !it->is_directory(kind)) names.push_back(name);
+    }
+    if (ec) return std::nullopt;
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace
+
+bool HasArmExtension(std::string_view name) {
+    return name.size() > 4 && army::SameTextIgnoringCase(name.substr(name.size() - 4), ".arm");
+}
 
 std::vector<std::string> ExpandArguments(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     for (const std::string& arg : args) {
         std::error_code ec;
-        if (!fs::is_directory(arg, ec)) {
-            files.push_back(arg);
+        const std::optional<std::vector<std::string>> names =
+            fs::is_directory(arg, ec) ? ArmNamesIn(arg) : std::nullopt;
+        if (!names) {
+            files.push_back(arg);  // a file, or a folder that reading reports
             continue;
         }
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(arg, ec)) {
-            const std::string name = entry.path().filename().string();
-            if (HasArmExtension(name) && !entry.is_directory()) names.push_back(name);
-        }
-        if (ec) {
-            files.push_back(arg);  // reading it reports why
-            continue;
-        }
-        std::sort(names.begin(), names.end());
         const std::string prefix = arg.back() == '/' ? arg : arg + "/";
-        for (const std::string& name : names)
+        for (const std::string& name : *names)
             files.push_back(prefix + name);
     }
     return files;

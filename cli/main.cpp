@@ -19,16 +19,17 @@ constexpr std::string_view kUsage =
     "Reads and edits Quorvel army files (.arm) with the rules of the Quorvel Unit Editor.\n"
     "\n"
     "commands:\n"
-    "  show [--json] [--raw] FILE...     every field of each record, as the editor shows it\n"
+    "  show [--json] [--raw] FILE|DIR... every field of each record, as the editor shows it\n"
     "  export [-o OUT.csv] FILE|DIR...   a CSV roster with one row per record\n"
-    "  import ROSTER.csv                 applies a roster to the files it names\n"
+    "  import [--dry-run] ROSTER.csv     applies a roster to the files it names\n"
     "  set FILE... Field=Value...        changes fields of one or more files\n"
+    "  check FILE|DIR...                 lists the values the editor cannot show\n"
     "\n"
     "'quorvel-arm COMMAND --help' describes a command; 'quorvel-arm --version' prints the\n"
     "version. Exit status: 0 done, 1 a file or value was refused, 2 the command line was wrong.\n";
 
 constexpr std::string_view kShowUsage =
-    "usage: quorvel-arm show [--json] [--raw] FILE...\n"
+    "usage: quorvel-arm show [--json] [--raw] FILE|DIR...\n"
     "\n"
     "Prints every field of each record with its label, as the editor shows it. A stored value\n"
     "the editor cannot show is printed as stored and marked.\n"
@@ -45,12 +46,13 @@ constexpr std::string_view kExportUsage =
     "          writes the roster to FILE; '-' is standard output\n";
 
 constexpr std::string_view kImportUsage =
-    "usage: quorvel-arm import ROSTER.csv\n"
+    "usage: quorvel-arm import [--dry-run] ROSTER.csv\n"
     "\n"
     "Applies each row to the file its File column names (relative to the CSV's folder). Absent\n"
     "columns leave their fields as stored; a value equal to the stored one is always accepted.\n"
     "Every row is checked first: one refused value and no file is written. ROSTER.csv '-' is\n"
-    "standard input. A roster saved with ';' between its fields is read too.\n";
+    "standard input. A roster saved with ';' between its fields is read too.\n"
+    "  --dry-run  prints the fields each file would change (old -> new) and writes nothing\n";
 
 constexpr std::string_view kSetUsage =
     "usage: quorvel-arm set FILE... Field=Value...\n"
@@ -60,6 +62,13 @@ constexpr std::string_view kSetUsage =
     "as in the CSV or as show labels them, e.g.\n"
     "  quorvel-arm set knight.arm Strength=5 Race=Human \"Description=Brave and true\"\n"
     "  quorvel-arm set units/*.arm \"Second Race=Elf\"\n";
+
+constexpr std::string_view kCheckUsage =
+    "usage: quorvel-arm check FILE|DIR...\n"
+    "\n"
+    "Lists each field of each record that holds a value the editor cannot show, one line each\n"
+    "on standard output. Exit status 0 when there is none, else 1. A directory contributes its\n"
+    "*.arm files.\n";
 
 // A usage error: one line, pointing at the help of the command concerned.
 int Usage(std::string_view command, std::string_view problem) {
@@ -151,10 +160,17 @@ int RunExport(const std::vector<std::string>& args) {
 }
 
 int RunImport(const std::vector<std::string>& args) {
-    const ParsedArgs p = Parse({}, args);
+    const ParsedArgs p = Parse({{"", "--dry-run"}}, args);
     if (p.problem) return Usage("import", "import: " + *p.problem);
     if (p.operands.size() != 1) return Usage("import", "import: name one CSV file");
-    return cli::Import(p.operands[0]);
+    return cli::Import(p.operands[0], p.Has("--dry-run"));
+}
+
+int RunCheck(const std::vector<std::string>& args) {
+    const ParsedArgs p = Parse({}, args);
+    if (p.problem) return Usage("check", "check: " + *p.problem);
+    if (p.operands.empty()) return Usage("check", "check: no file or directory named");
+    return cli::Check(p.operands);
 }
 
 // set FILE... Field=Value...: an argument holding '=' is an assignment, and the first one ends
@@ -226,10 +242,9 @@ int Run(const std::vector<std::string>& all) {
         int (*run)(const std::vector<std::string>&);
     };
     const Command commands[] = {
-        {"show", kShowUsage, RunShow},
-        {"export", kExportUsage, RunExport},
-        {"import", kImportUsage, RunImport},
-        {"set", kSetUsage, RunSet},
+        {"show", kShowUsage, RunShow},       {"export", kExportUsage, RunExport},
+        {"import", kImportUsage, RunImport}, {"set", kSetUsage, RunSet},
+        {"check", kCheckUsage, RunCheck},
     };
     for (const Command& c : commands) {
         if (command != c.name) continue;

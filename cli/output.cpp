@@ -64,7 +64,11 @@ std::vector<RawField> RawFields(const army::TArmyRecord& rec) {
 
 }  // namespace
 
-void PrintText(const LoadedFile& file, bool raw) {
+std::string EditorShows(const std::string& windowShows) {
+    return windowShows.empty() ? "no entry" : "\"" + windowShows + "\"";
+}
+
+void PrintText(const LoadedFile& file, bool named, bool raw) {
     constexpr int kLabelWidth = 22;
     auto line = [](const std::string& label, const std::string& value) {
         std::string indented = value;
@@ -76,15 +80,12 @@ void PrintText(const LoadedFile& file, bool raw) {
                                  ' ')
                   << indented << '\n';
     };
-    std::cout << file.path << '\n';
+    if (named) std::cout << file.path << '\n';
     for (const EditField& f : EditFields()) {
         const Shown shown = Show(file.rec, f);
         std::string value = shown.text;
         if (shown.windowShows) {
-            value += "  [stored value; the editor shows " +
-                     (shown.windowShows->empty() ? std::string("no entry")
-                                                 : "\"" + *shown.windowShows + "\"") +
-                     "]";
+            value += "  [stored value; the editor shows " + EditorShows(*shown.windowShows) + "]";
         }
         line(std::string(f.label), value);
     }

@@ -1,17 +1,19 @@
 // export and import: a CSV roster with a File column and one column per field.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <set>
 #include <span>
-#include <sstream>
-#include <unordered_map>
 
 #include "commands.h"
 #include "csv.h"
 #include "edits.h"
+#include "gather.h"
 #include "messages.h"
+#include "rosterinput.h"
 
 namespace cli {
 
@@ -20,103 +22,160 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kFileColumn = "File";
+constexpr std::string_view kStandardStream = "-";
 
-// The File column of an export: relative to the folder of the CSV when it goes to a file.
-std::string PathForCsv(const std::string& path, const std::optional<std::string>& out) {
-    if (!out) return path;
-    const fs::path base = fs::absolute(fs::path(*out)).parent_path().lexically_normal();
-    const fs::path relative = fs::absolute(path).lexically_normal().lexically_relative(base);
-    return relative.empty() ? fs::absolute(path).string() : relative.string();
+// A spreadsheet takes a cell that starts with one of these as a formula (or strips the
+// apostrophe), so export puts one apostrophe before such a text and import takes it away.
+constexpr std::string_view kFormulaStarts("=+-@\t\r'", 7);
+
+std::string ForSpreadsheet(std::string text) {
+    if (!text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos) {
+        text.insert(text.begin(), '\'');
+    }
+    return text;
 }
 
+std::string FromSpreadsheet(const std::string& cell) {
+    return cell.starts_with('\'') ? cell.substr(1) : cell;
+}
+
+bool IsText(const EditField* field) {
+    return !field || field->kind != ValueKind::Number;  // the File column is a text too
+}
+
+// The File column of an export to a file: from the CSV's real folder to the army file's real
+// folder, then the file's own name, so that import, reading it against the CSV's folder, names
+// the exported file also where folders are reached through symbolic links.
+class CsvPaths {
+  public:
+    explicit CsvPaths(const std::string& csvPath) {
+        std::error_code ec;
+        base_ = fs::weakly_canonical(fs::absolute(csvPath, ec).parent_path(), ec);
+    }
+    std::string For(const std::string& path) {
+        const fs::path p(path);
+        const fs::path parent = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+        if (parent != lastParent_) {
+            std::error_code ec;
+            lastParent_ = parent;
+            lastReal_ = fs::weakly_canonical(fs::absolute(parent, ec), ec);
+        }
+        const fs::path real = lastReal_ / p.filename();
+        const fs::path relative = real.lexically_relative(base_);
+        return relative.empty() ? real.string() : relative.string();
+    }
+
+  private:
+    fs::path base_;
+    fs::path lastParent_;
+    fs::path lastReal_;
+};
+
 std::string RosterText(const std::vector<LoadedFile>& loaded,
-                       const std::optional<std::string>& out) {
+                       const std::optional<std::string>& csvPath) {
     std::vector<std::string> header{std::string(kFileColumn)};
     for (const EditField& f : EditFields())
         header.emplace_back(f.column);
     std::string text = csv::Record(header);
+    std::optional<CsvPaths> paths;
+    if (csvPath) paths.emplace(*csvPath);
     for (const LoadedFile& file : loaded) {
-        std::vector<std::string> row{PathForCsv(file.path, out)};
-        for (const EditField& f : EditFields())
-            row.push_back(Show(file.rec, f).text);
+        std::vector<std::string> row{ForSpreadsheet(paths ? paths->For(file.path) : file.path)};
+        for (const EditField& f : EditFields()) {
+            std::string value = Show(file.rec, f).text;
+            row.push_back(IsText(&f) ? ForSpreadsheet(std::move(value)) : std::move(value));
+        }
         text += csv::Record(row);
     }
     return text;
 }
 
-// The path a CSV's File column gives: relative paths are relative to the CSV's folder.
-std::string ResolveFromCsv(const std::string& csvPath, const std::string& cell) {
-    const fs::path p(cell);
-    if (p.is_absolute()) return cell;
-    return (fs::path(csvPath).parent_path() / p).string();
+// Whether an existing output is one of the files read (however named).
+bool IsInput(const std::string& out, const std::vector<LoadedFile>& loaded) {
+    struct stat target {};
+    if (::stat(out.c_str(), &target) != 0) return false;
+    for (const LoadedFile& file : loaded) {
+        struct stat st {};
+        if (::stat(file.path.c_str(), &st) == 0 && st.st_dev == target.st_dev &&
+            st.st_ino == target.st_ino) {
+            return true;
+        }
+    }
+    return false;
 }
 
-std::optional<std::vector<csv::Row>> ReadRoster(const std::string& csvPath) {
-    std::ifstream in(csvPath, std::ios::binary);
-    if (!in) {
-        Report(csvPath, "cannot be read");
-        return std::nullopt;
-    }
-    std::stringstream content;
-    content << in.rdbuf();
+int WriteRoster(const std::string& out, const std::string& text) {
     try {
-        return csv::Parse(content.str());
-    } catch (const csv::ParseError& e) {
-        Report(csvPath + ":" + std::to_string(e.line()), e.what());
-        return std::nullopt;
+        army::WriteFileSafely(
+            out, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    } catch (const army::InOutError& e) {
+        Report(out, e.what());
+        return 1;
     }
+    return 0;
 }
 
-// One import: the roster's columns, then its rows checked one by one, collecting the records
-// that change. Nothing is written until every row was accepted.
+// One import: the roster's columns, then its rows checked one by one, keeping the records that
+// change. Nothing is written until every row was accepted.
 class RosterImport {
   public:
-    explicit RosterImport(std::string csvPath) : csvPath_(std::move(csvPath)) {}
+    RosterImport(const std::string& csvPath, bool dryRun)
+        : name_(csvPath == kStandardStream ? "standard input" : csvPath),
+          folder_(csvPath == kStandardStream ? fs::path() : fs::path(csvPath).parent_path()),
+          dryRun_(dryRun) {}
 
     // The header: a File column and record field names, each once.
     bool ReadHeader(const csv::Row& header);
-    // Checks one row against its file; a changed record is kept for writing.
+    // Checks one row against its file; a changed record is staged (or, in a dry run, shown).
     void CheckRow(const csv::Row& row);
-    bool ok() const { return ok_; }
-    std::vector<LoadedFile>& changed() { return changed_; }
+    // Reports what is wrong with the roster itself, at its line where one is known.
+    void Broken(std::optional<int> line, const std::string& what) {
+        Refuse(line ? At(*line) : name_, what);
+    }
+    // Writes the changed records, when every row was accepted. Returns the exit status.
+    int Finish();
 
   private:
+    std::string At(int line) const { return name_ + ":" + std::to_string(line); }
     void Refuse(const std::string& where, const std::string& what) {
         Report(where, what);
         ok_ = false;
     }
-    bool NamedBefore(const std::string& path, const std::string& where, int line);
+    std::string PathOf(const csv::Row& row) const;
     std::string WidthProblem(std::size_t cells) const;
+    bool ApplyRow(const csv::Row& row, const std::string& where, army::TArmyRecord& rec);
+    void PrintChanges(const std::string& path, const army::TArmyRecord& before,
+                      const army::TArmyRecord& after) const;
 
-    std::string csvPath_;
+    std::string name_;
+    fs::path folder_;  // relative File paths start here
+    bool dryRun_;
     std::size_t fileColumn_ = 0;
-    std::vector<const EditField*> fields_;       // per column; null for File
-    std::vector<std::string> columns_;           // the header's names
-    std::unordered_map<std::string, int> seen_;  // file -> the line that named it
-    std::vector<LoadedFile> changed_;
+    std::vector<const EditField*> fields_;  // per column; null for File
+    std::vector<std::string> columns_;      // the header's names
+    Batch batch_;
     bool ok_ = true;
 };
 
 bool RosterImport::ReadHeader(const csv::Row& header) {
     std::set<std::string> names;  // the fields' column names, in lower case
     std::optional<std::size_t> fileColumn;
-    const std::string where = csvPath_ + ":1";
     for (std::size_t c = 0; c < header.cells.size(); ++c) {
         const std::string& name = header.cells[c];
         const EditField* field = FindEditField(name);
         const bool isFile = army::SameTextIgnoringCase(name, kFileColumn);
         // A field may be named by its column name or its label; either way only once.
         if (!names.insert(army::LowerCase(field ? field->column : name)).second) {
-            Refuse(where, "column " + Quoted(name) + " appears twice");
+            Refuse(At(1), "column " + Quoted(name) + " appears twice");
         } else if (!field && !isFile) {
-            Refuse(where, "column " + Quoted(name) + " " + NoSuchField(name));
+            Refuse(At(1), "column " + Quoted(name) + " " + NoSuchField(name));
         }
         if (isFile) fileColumn = c;
         fields_.push_back(field);
         columns_.push_back(name);
     }
     if (!fileColumn) {
-        Refuse(where, "no File column names the army files");
+        Refuse(At(1), "no File column names the army files");
         return false;
     }
     fileColumn_ = *fileColumn;
@@ -134,73 +193,121 @@ std::string RosterImport::WidthProblem(std::size_t cells) const {
            Quoted(columns_[cells]) + ")";
 }
 
-bool RosterImport::NamedBefore(const std::string& path, const std::string& where, int line) {
-    const auto [it, added] = seen_.emplace(fs::absolute(path).lexically_normal().string(), line);
-    if (!added) {
-        Refuse(where, Quoted(path) + " is named on line " + std::to_string(it->second) + " too");
+// The army file a row names: a relative path starts at the CSV's folder.
+std::string RosterImport::PathOf(const csv::Row& row) const {
+    const fs::path p(FromSpreadsheet(row.cells[fileColumn_]));
+    return p.is_absolute() || folder_.empty() ? p.string() : (folder_ / p).string();
+}
+
+// Applies every field cell of the row; reports each refused one.
+bool RosterImport::ApplyRow(const csv::Row& row, const std::string& where, army::TArmyRecord& rec) {
+    bool accepted = true;
+    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+        const EditField* field = fields_[c];
+        if (!field) continue;
+        const std::string value = IsText(field) ? FromSpreadsheet(row.cells[c]) : row.cells[c];
+        accepted = ApplyOrReport(rec, *field, value, where) && accepted;
     }
-    return !added;
+    return accepted;
 }
 
 void RosterImport::CheckRow(const csv::Row& row) {
-    const std::string where = csvPath_ + ":" + std::to_string(row.line);
+    const std::string where = At(row.line);
     if (row.cells.size() != fields_.size()) {
         Refuse(where, WidthProblem(row.cells.size()));
         return;
     }
-    const std::string path = ResolveFromCsv(csvPath_, row.cells[fileColumn_]);
-    if (NamedBefore(path, where, row.line)) return;
-    LoadedFile file{path};
-    try {
-        army::ReadArmyFile(path, file.rec);
-    } catch (const army::InOutError& e) {
-        Refuse(where, path + ": " + e.what());
+    const std::string path = PathOf(row);
+    army::TArmyRecord stored{};
+    const std::optional<std::size_t> entry = batch_.Read(path, where, stored);
+    if (!entry) {
+        ok_ = false;
         return;
     }
-    const army::TArmyRecord original = file.rec;
-    for (std::size_t c = 0; c < row.cells.size(); ++c) {
-        if (fields_[c] && !ApplyOrReport(file.rec, *fields_[c], row.cells[c], where)) ok_ = false;
+    army::TArmyRecord edited = stored;
+    if (!ApplyRow(row, where, edited)) {
+        ok_ = false;
+    } else if (!SameBytes(stored, edited)) {
+        if (dryRun_) {
+            PrintChanges(path, stored, edited);
+        } else {
+            batch_.Stage(*entry, path, edited);
+        }
     }
-    if (!SameBytes(original, file.rec)) changed_.push_back(std::move(file));
+}
+
+// A dry run's account of one file: each field that would change, old -> new.
+void RosterImport::PrintChanges(const std::string& path, const army::TArmyRecord& before,
+                                const army::TArmyRecord& after) const {
+    std::cout << Printable(path) << '\n';
+    for (const EditField& f : EditFields()) {
+        const std::string old = Show(before, f).text;
+        const std::string now = Show(after, f).text;
+        if (old != now) {
+            std::cout << "  " << f.column << ": '" << Printable(old) << "' -> '" << Printable(now)
+                      << "'\n";
+        }
+    }
+}
+
+int RosterImport::Finish() {
+    if (!ok_) {
+        ReportNothingWritten(name_);
+        return 1;
+    }
+    return dryRun_ ? 0 : batch_.Commit();
+}
+
+// Reads the roster piece by piece into the import.
+bool ReadRows(RosterInput& input, RosterImport& import) {
+    const std::optional<csv::Row> header = input.Header();
+    if (!header) {
+        import.Broken(std::nullopt, "has no header row");
+        return false;
+    }
+    if (!import.ReadHeader(*header)) return false;
+    for (std::vector<csv::Row> rows = input.Next(); !rows.empty(); rows = input.Next()) {
+        for (const csv::Row& row : rows)
+            import.CheckRow(row);
+    }
+    return true;
 }
 
 }  // namespace
 
 int Export(const std::vector<std::string>& args, const std::optional<std::string>& out) {
+    const bool toFile = out && *out != kStandardStream;
+    if (toFile && HasArmExtension(*out)) {
+        Report(*out, "is an army file name; name the CSV roster otherwise");
+        return 1;
+    }
     std::vector<LoadedFile> loaded;
     if (!ReadAll(ExpandArguments(args), loaded)) return 1;
-    const std::string text = RosterText(loaded, out);
-    if (!out) {
-        std::cout << text;
-        return std::cout.good() ? 0 : 1;
-    }
-    try {
-        army::WriteFileSafely(
-            *out, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    } catch (const army::InOutError& e) {
-        Report(*out, e.what());
+    if (toFile && IsInput(*out, loaded)) {
+        Report(*out, "is one of the files exported; name another CSV roster");
         return 1;
     }
-    return 0;
+    const std::string text = RosterText(loaded, toFile ? out : std::nullopt);
+    if (toFile) return WriteRoster(*out, text);
+    std::cout << text;
+    return std::cout.good() ? 0 : 1;
 }
 
-int Import(const std::string& csvPath) {
-    const auto refused = [&] {
-        ReportNothingWritten(csvPath);
+int Import(const std::string& csvPath, bool dryRun) {
+    RosterInput input;
+    RosterImport import(csvPath, dryRun);
+    if (const std::optional<std::string> why = input.Open(csvPath)) {
+        Report(csvPath, *why);
         return 1;
-    };
-    const std::optional<std::vector<csv::Row>> rows = ReadRoster(csvPath);
-    if (!rows) return refused();
-    if (rows->empty()) {
-        Report(csvPath, "has no header row");
-        return refused();
     }
-    RosterImport import(csvPath);
-    if (!import.ReadHeader(rows->front())) return refused();
-    for (std::size_t r = 1; r < rows->size(); ++r)
-        import.CheckRow((*rows)[r]);
-    if (!import.ok()) return refused();
-    return WriteChanged(import.changed());
+    try {
+        ReadRows(input, import);  // a refused header ends the reading; Finish reports it
+    } catch (const csv::ParseError& e) {
+        import.Broken(e.line(), ParseProblem(e));
+    } catch (const army::InOutError& e) {
+        import.Broken(std::nullopt, e.what());
+    }
+    return import.Finish();
 }
 
 }  // namespace cli

@@ -1,99 +1,52 @@
 #include "frmMain.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFocusEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
-#include <QIconEngine>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPlainTextEdit>
-#include <QProxyStyle>
 #include <QScreen>
-#include <QTextCursor>
-#include <QValidator>
 
 #include <algorithm>
 #include <span>
 
+#include "appearance.h"
 #include "framework.h"
 #include "inputrules.h"
+#include "layout.h"
 #include "storedtext.h"
-
-// The window's icon lives in the editor library's resources; a static library's resources are
-// linked in only when something names them. Registered once per process.
-static void InitEditorResources() {
-    static bool registered = false;
-    if (registered) return;
-    Q_INIT_RESOURCE(editor);
-    registered = true;
-}
 
 namespace {
 
 namespace fields = army::ArmyFields;
 
-constexpr int kClientWidth = 554;
-constexpr int kClientHeight = 250;
 // The name a new unit gets, in the name field at start and by Create New.
 constexpr char kNewUnitName[] = "New Unit";
 
-// Where each field and its label sit in the client area, in tab order.
-struct Placement {
-    const char* control;
-    int x, y, width, height;
-    const char* label;  // nullptr: the field shares the label of the field before it
-    const char* labelText;
-    int labelX, labelY;
-};
+QString Text(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
-constexpr Placement kLayout[] = {
-    {"txtName", 8, 21, 121, 21, "txtNameLabel", "Name", 8, 5},
-    {"edStrength", 251, 20, 43, 21, "Label7", "Strength", 250, 4},
-    {"edHits", 312, 21, 43, 21, "Label6", "Hits", 314, 4},
-    {"edMove", 371, 21, 43, 21, "Label5", "Move", 374, 4},
-    {"edView", 430, 21, 43, 21, "Label4", "View", 434, 4},
-    {"edMedal", 488, 21, 43, 21, "Label2", "Medal", 488, 4},
-    {"edCost", 252, 65, 43, 21, "Label10", "Cost", 253, 50},
-    {"edTurns", 313, 64, 43, 21, "Label9", "Turns", 313, 50},
-    {"edSetup", 370, 64, 43, 21, "Label8", "Setup", 373, 50},
-    {"edUpkeep", 430, 64, 43, 21, "Label3", "Upkeep", 434, 49},
-    {"cbSpecial", 251, 112, 110, 21, "Label11", "Special Ability", 253, 97},
-    {"edSpecial", 369, 112, 43, 21, "Label17", "Value", 370, 98},
-    {"cbCombatBonus", 252, 158, 110, 21, "Label15", "Combat Bonus", 253, 143},
-    {"edCombat", 369, 158, 43, 21, "Label16", "Value", 370, 143},
-    {"cbRace1", 436, 112, 97, 21, "Label19", "Race", 436, 97},
-    {"cbRace2", 436, 158, 97, 21, "Label18", "Second Race", 436, 143},
-    {"cbMoveBonus1", 9, 208, 97, 21, "Label21", "Move bonuses", 11, 192},
-    {"cbMoveBonus2", 123, 208, 97, 21, nullptr, nullptr, 0, 0},
-    {"cbMoveBonus3", 237, 208, 97, 21, nullptr, nullptr, 0, 0},
-    {"cbMoveBonus4", 355, 208, 97, 21, nullptr, nullptr, 0, 0},
-    {"cbMoveSound", 9, 158, 76, 21, "Label13", "Move Sound", 12, 144},
-    {"edSounds", 93, 158, 40, 21, "Label12", "Sounds", 95, 142},
-    {"cbFacing", 143, 158, 76, 21, "Label14", "Facing", 146, 142},
-    {"txtDescription", 8, 67, 209, 72, "lbDescription", "Description (0/128)", 8, 48},
-    {"edSign", 145, 21, 71, 21, "Label20", "Sign", 146, 4},
-};
+// The row of NumericFields of a control; a name without a row stops the program.
+const army::NumericField& NumericFieldOf(std::string_view control) {
+    for (const army::NumericField& field : army::NumericFields) {
+        if (field.control == control) return field;
+    }
+    qFatal("no numeric field is named %.*s", static_cast<int>(control.size()), control.data());
+}
 
-// Names a screen reader announces where the label alone would be ambiguous or shared.
-struct AccessibleName {
-    const char* control;
-    const char* name;
-};
-constexpr AccessibleName kAccessibleNames[] = {
-    {"edSpecial", "Special Ability Value"}, {"edCombat", "Combat Bonus Value"},
-    {"cbMoveBonus1", "Move bonus 1"},       {"cbMoveBonus2", "Move bonus 2"},
-    {"cbMoveBonus3", "Move bonus 3"},       {"cbMoveBonus4", "Move bonus 4"},
-    {"txtDescription", "Description"},
-};
+// The text of a label the layout leaves to the field: a numeric field's label from its row,
+// the description's counter before any change.
+QString LabelTextOf(std::string_view control) {
+    if (control == "txtDescription") return editor::DescriptionCounterText(0);
+    return Text(NumericFieldOf(control).label);
+}
 
 // A path from a dialog, spelled as the file system spells it.
 std::string LocalPath(const QString& path) {
@@ -105,109 +58,15 @@ void SetText(QLineEdit* edit, const QString& text) {
     if (edit->text() != text) edit->setText(text);
 }
 
-// Tahoma where installed; else a font of the same widths (Liberation Sans), so every list
-// entry fits its list as laid out; else the system's sans-serif. Always 8 points.
-QFont ChooseWindowFont() {
-    QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    for (const QString& candidate : {QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")}) {
-        if (QFontDatabase::hasFamily(candidate)) {
-            family = candidate;
-            break;
-        }
-    }
-    QFont font(family);
-    font.setPointSize(8);
-    return font;
-}
-
-// Looking families up costs more than building a field, so the choice is made once.
-const QFont& WindowFont() {
-    static const QFont font = ChooseWindowFont();
-    return font;
-}
-
-// The system's style with a slimmer drop-down button on lists, as on the desktop the layout
-// was drawn for, so that the longest entries ("2B Group lighting") fit the narrow lists.
-class CompactListStyle : public QProxyStyle {
-  public:
-    using QProxyStyle::QProxyStyle;
-
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
-                         const QWidget* widget) const override {
-        if (control == CC_ComboBox && (sub == SC_ComboBoxArrow || sub == SC_ComboBoxEditField)) {
-            constexpr int kButton = 15;
-            constexpr int kFrame = 2;
-            const QRect r = option->rect;
-            const QRect rect = sub == SC_ComboBoxArrow
-                                   ? QRect(r.right() - kButton + 1, r.top(), kButton, r.height())
-                                   : QRect(r.left() + kFrame, r.top() + kFrame,
-                                           r.width() - kButton - kFrame, r.height() - 2 * kFrame);
-            return visualRect(option->direction, r, rect);
-        }
-        return QProxyStyle::subControlRect(control, option, sub, widget);
-    }
-};
-
-// The lists' slimmer button comes from a proxy of the application's style, installed once: a
-// style set on each list instead would make every list build its popup at once.
-void UseCompactListStyle() {
-    if (dynamic_cast<CompactListStyle*>(QApplication::style())) return;
-    QApplication::setStyle(new CompactListStyle(QApplication::style()->name()));
-}
-
-// The program's icon from the editor's resources; each size is decoded only when the window
-// system first asks for it, not while the window is being built.
-class ResourceIconEngine : public QIconEngine {
-  public:
-    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
-        Source& source = SourceFor(size);
-        if (source.pixmap.isNull()) source.pixmap.load(source.path);
-        if (source.pixmap.size() == size) return source.pixmap;
-        return source.pixmap.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
-               QIcon::State state) override {
-        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
-    }
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
-        QList<QSize> sizes;
-        for (const Source& source : sources_)
-            sizes << source.size;
-        return sizes;
-    }
-    QIconEngine* clone() const override { return new ResourceIconEngine(*this); }
-
-  private:
-    struct Source {
-        QSize size;
-        QString path;
-        QPixmap pixmap;
-    };
-    // The smallest picture at least as large as asked for, else the largest.
-    Source& SourceFor(const QSize& size) {
-        for (Source& source : sources_) {
-            if (source.size.width() >= size.width() && source.size.height() >= size.height()) {
-                return source;
-            }
-        }
-        return sources_.back();
-    }
-    std::array<Source, 2> sources_{{
-        {QSize(64, 64), QStringLiteral(":/icons/quorvel-unit-editor-64.png"), {}},
-        {QSize(256, 256), QStringLiteral(":/icons/quorvel-unit-editor-256.png"), {}},
-    }};
-};
-
 }  // namespace
 
 TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFont(WindowFont());
-    UseCompactListStyle();
-    InitEditorResources();
-    setWindowIcon(QIcon(new ResourceIconEngine));
+    setFont(editor::WindowFont());
+    editor::UseCompactListStyle();
+    setWindowIcon(editor::ProgramIcon());
     CreateFields();
     CreateMenu();
     PlaceControls();
@@ -217,7 +76,7 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QMainWin
 
 void TForm1::CreateFields() {
     auto* client = new QWidget(this);
-    client->setFixedSize(kClientWidth, kClientHeight);
+    client->setFixedSize(editor::kClientWidth, editor::kClientHeight);
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -246,19 +105,7 @@ void TForm1::CreateFields() {
         });
         numericEdits[i] = edit;
     }
-    edStrength = numericEdits[0];
-    edHits = numericEdits[1];
-    edMove = numericEdits[2];
-    edView = numericEdits[3];
-    edMedal = numericEdits[4];
-    edCost = numericEdits[5];
-    edTurns = numericEdits[6];
-    edSetup = numericEdits[7];
-    edUpkeep = numericEdits[8];
-    edSpecial = numericEdits[9];
-    edCombat = numericEdits[10];
-    edSounds = numericEdits[11];
-    edSign = numericEdits[12];
+    BindNumericEdits();
 
     auto list = [client](std::span<const std::string_view> entries) {
         auto* combo = new QComboBox(client);
@@ -288,6 +135,23 @@ void TForm1::CreateFields() {
     };
     for (const auto& [widget, name] : names)
         widget->setObjectName(QString::fromUtf8(name));
+}
+
+// Each numeric member names the row of NumericFields whose edit it is. A member whose name has
+// no row stops the program at once, in every build: the window cannot work without it.
+void TForm1::BindNumericEdits() {
+    const std::pair<QLineEdit * TForm1::*, std::string_view> members[] = {
+        {&TForm1::edStrength, "edStrength"}, {&TForm1::edHits, "edHits"},
+        {&TForm1::edMove, "edMove"},         {&TForm1::edView, "edView"},
+        {&TForm1::edMedal, "edMedal"},       {&TForm1::edCost, "edCost"},
+        {&TForm1::edTurns, "edTurns"},       {&TForm1::edSetup, "edSetup"},
+        {&TForm1::edUpkeep, "edUpkeep"},     {&TForm1::edSpecial, "edSpecial"},
+        {&TForm1::edCombat, "edCombat"},     {&TForm1::edSounds, "edSounds"},
+        {&TForm1::edSign, "edSign"},
+    };
+    static_assert(std::size(members) == army::NumericFields.size());
+    for (const auto& [member, control] : members)
+        this->*member = Named<QLineEdit>(NumericFieldOf(control).control);
 }
 
 void TForm1::CreateMenu() {
@@ -351,30 +215,35 @@ QFileDialog& TForm1::SaveDialog() {
     return *dlgSave;
 }
 
+template <typename Widget>
+Widget* TForm1::Named(std::string_view name) const {
+    auto* widget = centralWidget()->findChild<Widget*>(Text(name));
+    if (!widget)
+        qFatal("the window has no control %.*s", static_cast<int>(name.size()), name.data());
+    return widget;
+}
+
 void TForm1::PlaceControls() {
     QWidget* client = centralWidget();
     QWidget* previous = nullptr;
-    for (const Placement& p : kLayout) {
-        auto* control = client->findChild<QWidget*>(QString::fromUtf8(p.control));
+    for (const editor::Placement& p : editor::kLayout) {
+        auto* control = Named<QWidget>(p.control);
         control->setGeometry(p.x, p.y, p.width, p.height);
         if (p.label) {
             auto* label = new QLabel(client);
             label->setObjectName(QString::fromUtf8(p.label));
-            label->setText(QString::fromUtf8(p.labelText));
+            label->setText(p.labelText ? QString::fromUtf8(p.labelText) : LabelTextOf(p.control));
             label->move(p.labelX, p.labelY);
             label->adjustSize();
             label->setBuddy(control);
             control->setAccessibleName(label->text());
-            if (control == txtName) txtNameLabel = label;
             if (control == txtDescription) lbDescription = label;
         }
         if (previous) setTabOrder(previous, control);
         previous = control;
     }
-    for (const AccessibleName& a : kAccessibleNames) {
-        client->findChild<QWidget*>(QString::fromUtf8(a.control))
-            ->setAccessibleName(QString::fromUtf8(a.name));
-    }
+    for (const army::AccessibleName& a : army::AccessibleNames)
+        Named<QWidget>(a.control)->setAccessibleName(Text(a.name));
     txtName->setFocus(Qt::OtherFocusReason);
     txtName->selectAll();
 
@@ -432,8 +301,8 @@ void TForm1::LoadArmy() {
     cbMoveBonus2->setCurrentIndex(army::ShownMoveBonusIndex(text(fields::MoveBonus2)));
     cbMoveBonus3->setCurrentIndex(army::ShownMoveBonusIndex(text(fields::MoveBonus3)));
     cbMoveBonus4->setCurrentIndex(army::ShownMoveBonusIndex(text(fields::MoveBonus4)));
-    cbFacing->setCurrentIndex(army::ShownFacingIndex(number(fields::Facing)));
-    cbMoveSound->setCurrentIndex(army::ShownMoveSoundIndex(number(fields::MoveSound)));
+    cbFacing->setCurrentIndex(army::FacingIndex(number(fields::Facing)));
+    cbMoveSound->setCurrentIndex(army::MoveSoundIndex(number(fields::MoveSound)));
 
     show(edSounds, fields::Sounds);
     show(edSign, fields::Sign);
@@ -477,7 +346,7 @@ void TForm1::CollectArmy(const std::string& path) {
     army::StrToField(ArmyRec, fields::MoveBonus2, lowerCaseOf(cbMoveBonus2));
     army::StrToField(ArmyRec, fields::MoveBonus3, lowerCaseOf(cbMoveBonus3));
     army::StrToField(ArmyRec, fields::MoveBonus4, lowerCaseOf(cbMoveBonus4));
-    army::PutNumber(ArmyRec, fields::Facing, army::FacingNumber(cbFacing->currentIndex()));
+    army::PutNumber(ArmyRec, fields::Facing, cbFacing->currentIndex());
     army::PutNumber(ArmyRec, fields::MoveSound, army::MoveSoundNumber(cbMoveSound->currentIndex()));
     parse(edSounds, fields::Sounds);
     army::PutNumber(ArmyRec, fields::SoundMarker,

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "armytypes.h"
@@ -49,7 +50,6 @@ class TForm1 : public QMainWindow {
 
     // Controls, named as the user's manual names them.
     QLineEdit* txtName;
-    QLabel* txtNameLabel;
     QPlainTextEdit* txtDescription;
     QLabel* lbDescription;
     QLineEdit* edStrength;
@@ -100,9 +100,13 @@ class TForm1 : public QMainWindow {
 
   private:
     void CreateFields();
+    void BindNumericEdits();
     void CreateMenu();
     QFileDialog* CreateDialog(const char* name, bool save);
     void PlaceControls();
+    // The control of that name; a missing one stops the program.
+    template <typename Widget>
+    Widget* Named(std::string_view name) const;
     void FormCreate(const std::vector<std::string>& args);
 
     // Input rules of the numeric edits (the key filter is an editor::NumericKeyFilter).

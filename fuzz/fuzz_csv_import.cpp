@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         WriteWhole(path, bytes);
     WriteWhole(workspace->roster, text);
 
-    const int status = cli::Import(workspace->roster);
+    const int status = cli::Import(workspace->roster, false);
     if (status != 0 && status != 1) Fail("Import returned " + std::to_string(status));
     if (status == 1) {
         for (const auto& [path, bytes] : workspace->files) {

@@ -3,7 +3,7 @@
 // -2147483648..2147483647, or a hexadecimal number introduced by '$', 'x', 'X' or "0x" that may
 // use all 32 bits (the sign negates the 32-bit value); at least one digit; anything else, the
 // empty text and trailing blanks included, fails with "'<text>' is not a valid integer value".
-// Result or failure and the message must agree; a decimal result must read back from IntToStr.
+// Result or failure and the message must agree; a result written in plain decimal must read back.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -103,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            (want ? "gives " + std::to_string(*want) : std::string("fails")));
     }
     if (got) {
-        const std::string decimal = army::IntToStr(*got);
-        if (army::StrToInt(decimal) != *got) Mismatch(text, "IntToStr gave " + decimal);
+        const std::string decimal = std::to_string(*got);
+        if (army::StrToInt(decimal) != *got) Mismatch(text, "does not read back " + decimal);
     }
     return 0;
 }

@@ -8,7 +8,7 @@ QUORVEL_PACKAGES=(
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2
   desktop-file-utils appstream libxml2-utils dpkg-dev groff-base xvfb xdotool
   libbenchmark-dev hyperfine time
-  clang libclang-rt-14-dev strace util-linux
+  clang libclang-rt-14-dev strace util-linux acl attr
 )
 
 # Installs whatever of the packages is missing (through sudo when not root); silent when none is.
@@ -26,10 +26,14 @@ quorvel_install_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# Configures the preset once (later builds re-run CMake by themselves when a list file changed)
-# and builds what is stale.
+# Configures the preset (a second or so; it also brings a build folder made before a preset's
+# option existed up to date) and builds what is stale, then the extra targets named.
 quorvel_build() {
-  local preset=$1 dir=$2
-  [ -f "$dir/build.ninja" ] || cmake --preset "$preset"
+  local preset=$1 dir=$2 target
+  shift 2
+  cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
+  for target in "$@"; do
+    cmake --build "$dir" --target "$target"
+  done
 }

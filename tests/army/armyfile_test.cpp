@@ -415,5 +415,25 @@ TEST_F(ArmyFileTest, SaveKeepsModeAndOwnerAndNewFileFollowsTheUmask) {
     }
 }
 
+// A whole file written in place (it has another hard link) is cut to its new length; a record
+// never is.
+TEST_F(ArmyFileTest, WholeFileWrittenInPlaceIsCutToItsLength) {
+    const std::string path = Path("roster.csv");
+    WriteFile(path, std::string(600, 'o'));
+    Check(::link(path.c_str(), Path("other.csv").c_str()) == 0, "link");
+    const struct stat before = StatOf(path);
+    const std::string text = "File,Name\nknight.arm,Knight\n";
+
+    EXPECT_EQ(Outcome([&] {
+                  WriteFileSafely(
+                      path,
+                      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+              }),
+              "ok");
+    EXPECT_EQ(ReadFile(path), text);
+    EXPECT_EQ(ReadFile(Path("other.csv")), text);
+    EXPECT_EQ(StatOf(path).st_ino, before.st_ino);
+}
+
 }  // namespace
 }  // namespace army

@@ -54,11 +54,5 @@ TEST(StrToInt, RefusedTextsNameTheWholeText) {
     }
 }
 
-TEST(IntToStr, PlainDecimal) {
-    EXPECT_EQ(IntToStr(0), "0");
-    EXPECT_EQ(IntToStr(65535), "65535");
-    EXPECT_EQ(IntToStr(-5), "-5");
-}
-
 }  // namespace
 }  // namespace army

@@ -1,11 +1,21 @@
 #include "transaction.h"
 
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "errors.h"
@@ -101,6 +111,447 @@ TEST_F(TransactionTest, CommitWritesEveryStagedFileAndNoOther) {
         EXPECT_EQ(States(paths), "nnon");
         EXPECT_EQ(EntriesOf(dir_),
                   (std::vector<std::string>{"u0.arm", "u1.arm", "u2.arm", "u3.arm"}));
+    }
+}
+
+// ---- Helpers -------------------------------------------------------------------------------
+
+// Runs a shell command of the set-up (setfacl, chattr ...); a failure fails the test.
+void Shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    if (status != 0) {
+        throw std::runtime_error("'" + command + "' ended with status " + std::to_string(status));
+    }
+}
+
+// A command's standard output.
+std::string ShellOutput(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    Check(pipe != nullptr, "popen " + command);
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, pipe) != nullptr)
+        out += buf;
+    Check(::pclose(pipe) == 0, command);
+    return out;
+}
+
+// What a save must keep of a file: its ACL, its user attributes, mode, owner and group.
+std::string IdentityOf(const std::string& path) {
+    const struct stat st = StatOf(path);
+    return ShellOutput("getfacl --absolute-names --omit-header '" + path + "'") +
+           ShellOutput("getfattr --absolute-names -d -m '^user\\.' '" + path + "'") + "mode " +
+           std::to_string(st.st_mode & 07777) + " owner " + std::to_string(st.st_uid) + ":" +
+           std::to_string(st.st_gid);
+}
+
+std::string ReadOutcome(ArmyTransaction& t, const std::string& path, TargetRule rule) {
+    return Outcome([&] {
+        TArmyRecord rec;
+        t.Read(path, rule, rec);
+    });
+}
+
+// A process running `op` at the same time as the test; its exit status is op's result.
+pid_t Spawn(const std::function<int()>& op) {
+    const pid_t pid = ::fork();
+    Check(pid >= 0, "fork");
+    if (pid == 0) {
+        int status = 2;
+        try {
+            status = op();
+        } catch (...) {
+        }
+        ::_exit(status);
+    }
+    return pid;
+}
+
+int ExitStatusOf(pid_t pid) {
+    int status = 0;
+    Check(::waitpid(pid, &status, 0) == pid, "waitpid");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool StillRunning(pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+// Adds one to the record's first byte in one read-check-write: 0 written, 3 refused.
+int AddOne(const std::string& path, std::size_t heldLocks) {
+    ArmyTransaction t(heldLocks);
+    TArmyRecord rec;
+    const std::size_t entry = t.Read(path, TargetRule::ArmyFileOnly, rec);
+    RecordBytes(rec)[0] = static_cast<std::uint8_t>(RecordBytes(rec)[0] + 1);
+    t.Stage(entry, rec);
+    try {
+        t.Commit();
+    } catch (const TransactionError&) {
+        return 3;
+    }
+    return 0;
+}
+
+// ---- What Read() refuses -------------------------------------------------------------------
+
+TEST_F(TransactionTest, ReadRefusesWhatIsNoArmyFileOrIsNamedTwice) {
+    struct Case {
+        const char* name;
+        std::string path;  // "$" stands for the test's directory, which holds a.arm
+        TargetRule rule;
+        std::string want;  // "@" stands for the path of a.arm
+    };
+    const std::string denied = "5 ";
+    const std::string window = "; use the window for such a file";
+    const std::string twice = "5 the same file as @; name each file once";
+    const Case cases[] = {
+        {"300-byte army file", "$/long.arm", TargetRule::ArmyFileOnly,
+         denied + "is 300 bytes, not 252: writing it would cut its last 48 bytes" + window},
+        {"300-byte file for the window", "$/long.arm", TargetRule::AnyFile, "ok"},
+        {"100-byte army file", "$/short.arm", TargetRule::ArmyFileOnly,
+         denied + "is 100 bytes, not 252: it holds no whole army record" + window},
+        {"252-byte text file", "$/notes.txt", TargetRule::ArmyFileOnly,
+         denied + "not an army file (its name does not end in .arm)" + window},
+        {"link named .arm to a text file", "$/notes.arm", TargetRule::ArmyFileOnly,
+         denied + "not an army file (its name does not end in .arm)" + window},
+        {"upper-case name", "$/UPPER.ARM", TargetRule::ArmyFileOnly, "ok"},
+        {"folder", "$/folder.arm", TargetRule::ArmyFileOnly, "5 File access denied"},
+        {"FIFO", "$/fifo.arm", TargetRule::ArmyFileOnly, "5 File access denied"},
+        {"missing file", "$/missing.arm", TargetRule::ArmyFileOnly, "2 File not found"},
+        {"NUL in the path", std::string("$/a.arm\0.txt", 12), TargetRule::ArmyFileOnly,
+         "3 Invalid filename: the name holds a control character"},
+        {"line break in the path", "$/a.arm\n", TargetRule::ArmyFileOnly,
+         "3 Invalid filename: the name holds a control character"},
+        {"escape in the path", "$/\x1b[2Ja.arm", TargetRule::AnyFile,
+         "3 Invalid filename: the name holds a control character"},
+        {"the same text", "$/a.arm", TargetRule::ArmyFileOnly, twice},
+        {"through a folder and back", "$/sub/../a.arm", TargetRule::ArmyFileOnly, twice},
+        {"a symbolic link", "$/link.arm", TargetRule::ArmyFileOnly, twice},
+        {"a linked folder", "$/linked/a.arm", TargetRule::ArmyFileOnly, twice},
+        {"a hard link", "$/hard.arm", TargetRule::ArmyFileOnly, twice},
+    };
+    const std::string a = Path("a.arm");
+    WriteFile(a, PatternBytes(kOldSeed, kArmyRecordSize));
+    WriteFile(Path("long.arm"), PatternBytes(kOldSeed, 300));
+    WriteFile(Path("short.arm"), PatternBytes(kOldSeed, 100));
+    WriteFile(Path("notes.txt"), PatternBytes(kOldSeed, kArmyRecordSize));
+    WriteFile(Path("UPPER.ARM"), PatternBytes(kOldSeed, kArmyRecordSize));
+    MakeLink("notes.txt", Path("notes.arm"));
+    MakeDir(Path("folder.arm"));
+    Check(::mkfifo(Path("fifo.arm").c_str(), 0644) == 0, "mkfifo");
+    MakeDir(Path("sub"));
+    MakeLink("a.arm", Path("link.arm"));
+    MakeLink(".", Path("linked"));
+    Check(::link(a.c_str(), Path("hard.arm").c_str()) == 0, "link");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = c.path;
+        path.replace(0, 1, dir_);
+        std::string want = c.want;
+        if (const std::size_t at = want.find('@'); at != std::string::npos) want.replace(at, 1, a);
+        ArmyTransaction t;
+        TArmyRecord rec;
+        t.Stage(t.Read(a, TargetRule::ArmyFileOnly, rec), PatternRecord(kNewSeed));
+        EXPECT_EQ(ReadOutcome(t, path, c.rule), want);
+        // The refused file is no entry: the commit writes a.arm alone.
+        EXPECT_EQ(CommitOutcome(t), "ok");
+        EXPECT_EQ(ReadFile(a), PatternBytes(kNewSeed, kArmyRecordSize));
+        EXPECT_EQ(ReadFile(Path("long.arm")), PatternBytes(kOldSeed, 300));
+        EXPECT_EQ(ReadFile(Path("notes.txt")), PatternBytes(kOldSeed, kArmyRecordSize));
+        WriteFile(a, PatternBytes(kOldSeed, kArmyRecordSize));
+    }
+}
+
+// ---- All or nothing ------------------------------------------------------------------------
+
+TEST_F(TransactionTest, ImmutableFileAmongFiveWritesNone) {
+    for (const std::size_t held : {std::size_t{100}, std::size_t{0}}) {
+        SCOPED_TRACE("locks held for " + std::to_string(held) + " entries");
+        const std::string dir = MakeDir(Path("held" + std::to_string(held)));
+        const std::vector<std::string> paths = MakeArmyFiles(dir, 5);
+        Shell("chattr +i " + paths[2]);
+        ArmyTransaction t(held);
+        std::string outcome;
+        try {
+            ReadAndStageAll(t, paths);
+            outcome = CommitOutcome(t);
+        } catch (...) {
+            Shell("chattr -i " + paths[2]);
+            throw;
+        }
+        Shell("chattr -i " + paths[2]);
+        EXPECT_EQ(outcome,
+                  "u2.arm: File access denied (nothing was written) -u0.arm -u1.arm -u2.arm "
+                  "-u3.arm -u4.arm");
+        EXPECT_EQ(States(paths), "ooooo");
+        EXPECT_EQ(EntriesOf(dir),
+                  (std::vector<std::string>{"u0.arm", "u1.arm", "u2.arm", "u3.arm", "u4.arm"}));
+    }
+}
+
+TEST_F(TransactionTest, DiskFullMidwayWritesNone) {
+    const std::string disk = Path("disk");
+    MOUNT_OR_SKIP(MountTmpfs(disk, "size=64k"), "a small disk");
+    const std::vector<std::string> paths = MakeArmyFiles(disk, 8);
+    // 16 pages: 8 hold the files, 4 the filler, so the fifth temporary file finds none.
+    WriteFile(disk + "/filler", std::string(4 * 4096, 'x'));
+    ArmyTransaction t;
+    ReadAndStageAll(t, paths);
+    EXPECT_EQ(CommitOutcome(t),
+              "u4.arm: Disk full (nothing was written) -u0.arm -u1.arm -u2.arm -u3.arm -u4.arm "
+              "-u5.arm -u6.arm -u7.arm");
+    EXPECT_EQ(States(paths), "oooooooo");
+    EXPECT_EQ(EntriesOf(disk).size(), 9u);  // the files and the filler, no temporary file
+}
+
+TEST_F(TransactionTest, FailedRenameSaysWhichFilesWereReplaced) {
+    const std::vector<std::string> paths = MakeArmyFiles(dir_, 4);
+    // A file mounted over u2.arm: renaming onto a mount point fails with EBUSY.
+    const std::string source = MakeDir(Path("source")) + "/u2.arm";
+    WriteFile(source, PatternBytes(OldSeedOf(2), kArmyRecordSize));
+    MOUNT_OR_SKIP(
+        ::mount(source.c_str(), paths[2].c_str(), nullptr, MS_BIND, nullptr) == 0 ? 0 : errno,
+        "a file mounted over another");
+    mounts_.push_back(paths[2]);
+    ArmyTransaction t;
+    ReadAndStageAll(t, paths);
+    EXPECT_EQ(CommitOutcome(t),
+              "u2.arm: I/O error 16 (2 of 4 files were replaced before this failure) +u0.arm "
+              "+u1.arm -u2.arm -u3.arm");
+    EXPECT_EQ(States(paths), "nnoo");
+    EXPECT_EQ(EntriesOf(dir_),
+              (std::vector<std::string>{"source", "u0.arm", "u1.arm", "u2.arm", "u3.arm"}));
+}
+
+TEST_F(TransactionTest, TargetChangedSinceItsReadWritesNone) {
+    struct Case {
+        const char* name;
+        std::size_t held;
+        std::function<void(const std::string&)> change;
+    };
+    const Case cases[] = {
+        {"replaced by another program's rename", 100,
+         [](const std::string& path) {
+             WriteFile(path + ".new", PatternBytes(kNewSeed, kArmyRecordSize));
+             Check(::rename((path + ".new").c_str(), path.c_str()) == 0, "rename");
+         }},
+        {"saved by the window, verified entry", 0,
+         [](const std::string& path) { WriteArmyFile(path, PatternRecord(kNewSeed)); }},
+        {"written in place, verified entry", 0,
+         [](const std::string& path) {
+             const int fd = ::open(path.c_str(), O_WRONLY);
+             Check(fd >= 0 && ::pwrite(fd, "!", 1, 100) == 1 && ::close(fd) == 0, "pwrite");
+         }},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = MakeDir(Path(std::to_string(index++)));
+        const std::vector<std::string> paths = MakeArmyFiles(dir, 3);
+        ArmyTransaction t(c.held);
+        ReadAndStageAll(t, paths);
+        c.change(paths[1]);
+        const std::string changed = ReadFile(paths[1]);
+        EXPECT_EQ(CommitOutcome(t),
+                  "u1.arm: changed by another program since it was read (nothing was written) "
+                  "-u0.arm -u1.arm -u2.arm");
+        EXPECT_EQ(ReadFile(paths[0]), PatternBytes(OldSeedOf(0), kArmyRecordSize));
+        EXPECT_EQ(ReadFile(paths[1]), changed);
+        EXPECT_EQ(ReadFile(paths[2]), PatternBytes(OldSeedOf(2), kArmyRecordSize));
+        EXPECT_EQ(EntriesOf(dir), (std::vector<std::string>{"u0.arm", "u1.arm", "u2.arm"}));
+    }
+}
+
+TEST_F(TransactionTest, StaleTemporaryFileIsReplacedAndNeverWrittenThrough) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& temp, const std::string& victim)> make;
+    };
+    const Case cases[] = {
+        {"half-written file",
+         [](const std::string& temp, const std::string&) { WriteFile(temp, "half a rec"); }},
+        {"symbolic link to another file",
+         [](const std::string& temp, const std::string& victim) { MakeLink(victim, temp); }},
+        {"hard link to another file",
+         [](const std::string& temp, const std::string& victim) {
+             Check(::link(victim.c_str(), temp.c_str()) == 0, "link");
+         }},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = MakeDir(Path(std::to_string(index++)));
+        const std::vector<std::string> paths = MakeArmyFiles(dir, 1);
+        const std::string victim = dir + "/victim";
+        WriteFile(victim, "keep me");
+        c.make(dir + "/.u0.arm.quorvel-new", victim);
+        for (const bool window : {false, true}) {
+            SCOPED_TRACE(window ? "the window's save" : "a transaction");
+            if (window) {
+                c.make(dir + "/.u0.arm.quorvel-new", victim);
+                EXPECT_EQ(WriteOutcome(paths[0], PatternRecord(NewSeedOf(0))), "ok");
+            } else {
+                ArmyTransaction t;
+                ReadAndStageAll(t, paths);
+                EXPECT_EQ(CommitOutcome(t), "ok");
+            }
+            EXPECT_EQ(States(paths), "n");
+            EXPECT_EQ(ReadFile(victim), "keep me");
+            EXPECT_EQ(EntriesOf(dir), (std::vector<std::string>{"u0.arm", "victim"}));
+            WriteFile(paths[0], PatternBytes(OldSeedOf(0), kArmyRecordSize));
+        }
+    }
+}
+
+// ---- Locks ---------------------------------------------------------------------------------
+
+TEST_F(TransactionTest, WindowSaveWaitsForTheBatchThatHoldsTheFile) {
+    const std::vector<std::string> paths = MakeArmyFiles(dir_, 1);
+    // The window starts before the batch locks anything (a child would share the locks it
+    // inherited), and saves once the batch has read the file.
+    int go[2];
+    Check(::pipe(go) == 0, "pipe");
+    const pid_t window = Spawn([&] {
+        char c = 0;
+        if (::read(go[0], &c, 1) != 1) return 2;
+        WriteArmyFile(paths[0], PatternRecord(kNewSeed));
+        return 0;
+    });
+    ArmyTransaction t;
+    TArmyRecord rec;
+    const std::size_t entry = t.Read(paths[0], TargetRule::ArmyFileOnly, rec);
+    Check(::write(go[1], "!", 1) == 1, "write");
+    ::close(go[0]);
+    ::close(go[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(StillRunning(window));
+    EXPECT_EQ(States(paths), "o");
+    t.Stage(entry, PatternRecord(NewSeedOf(0)));
+    EXPECT_EQ(CommitOutcome(t), "ok");
+    EXPECT_EQ(ExitStatusOf(window), 0);
+    // The window's save came second, onto the file the batch had just replaced.
+    EXPECT_EQ(ReadFile(paths[0]), PatternBytes(kNewSeed, kArmyRecordSize));
+    EXPECT_EQ(EntriesOf(dir_), std::vector<std::string>{"u0.arm"});
+}
+
+TEST_F(TransactionTest, ConcurrentReadModifyWritesLoseNoUpdate) {
+    constexpr int kPairs = 40;
+    for (const std::size_t held : {std::size_t{100}, std::size_t{0}}) {
+        SCOPED_TRACE("locks held for " + std::to_string(held) + " entries");
+        const std::string dir = MakeDir(Path("held" + std::to_string(held)));
+        const std::string path = dir + "/unit.arm";
+        WriteFile(path, std::string(kArmyRecordSize, '\0'));
+        int written = 0;
+        int refused = 0;
+        for (int pair = 0; pair < kPairs; ++pair) {
+            const pid_t a = Spawn([&] { return AddOne(path, held); });
+            const pid_t b = Spawn([&] { return AddOne(path, held); });
+            for (const pid_t pid : {a, b}) {
+                const int status = ExitStatusOf(pid);
+                written += status == 0;
+                refused += status == 3;
+            }
+        }
+        EXPECT_EQ(written + refused, 2 * kPairs);
+        // Held locks serialise every pair; a verified entry may be refused, never lost.
+        if (held > 0) {
+            EXPECT_EQ(written, 2 * kPairs);
+        }
+        EXPECT_EQ(static_cast<unsigned char>(ReadFile(path)[0]), written);
+        EXPECT_EQ(EntriesOf(dir), std::vector<std::string>{"unit.arm"});
+    }
+}
+
+TEST_F(TransactionTest, LocksBeyondTheBoundAreNotHeldBetweenReadAndCommit) {
+    const std::vector<std::string> paths = MakeArmyFiles(dir_, 4);
+    ArmyTransaction t(2);
+    ReadAndStageAll(t, paths);
+    // Another process finds the first two locked and the other two free.
+    const pid_t probe = Spawn([&] {
+        int locked = 0;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const int fd = ::open(paths[i].c_str(), O_RDONLY);
+            if (fd < 0) return 2;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) locked |= 1 << i;
+            ::close(fd);
+        }
+        return locked;
+    });
+    EXPECT_EQ(ExitStatusOf(probe), 0b0011);
+    EXPECT_EQ(CommitOutcome(t), "ok");
+    EXPECT_EQ(States(paths), "nnnn");
+}
+
+TEST_F(TransactionTest, ManyMoreFilesThanTheProcessMayOpen) {
+    const std::string disk = Path("disk");
+    MOUNT_OR_SKIP(MountTmpfs(disk, "size=16m,nr_inodes=4096"), "a disk for many files");
+    const std::vector<std::string> paths = MakeArmyFiles(disk, 1500);
+    const pid_t child = Spawn([&] {
+        const rlimit limit{64, 64};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 2;
+        ArmyTransaction t;
+        if (t.heldLocks() != 32) return 4;
+        ReadAndStageAll(t, paths);
+        return CommitOutcome(t) == "ok" ? 0 : 3;
+    });
+    EXPECT_EQ(ExitStatusOf(child), 0);
+    EXPECT_EQ(States(paths), std::string(paths.size(), 'n'));
+    EXPECT_EQ(EntriesOf(disk).size(), paths.size());
+}
+
+// ---- Identity ------------------------------------------------------------------------------
+
+TEST_F(TransactionTest, SavedFileKeepsItsIdentity) {
+    enum class How { Replaced, InPlace };
+    struct Case {
+        const char* name;
+        As as;
+        std::string setup;  // shell commands; "$F" is the file, "$D" its folder
+        How how;
+    };
+    const std::string nobody = std::to_string(NobodyUid()) + ":" + std::to_string(NogroupGid());
+    const Case cases[] = {
+        {"ACL", As::Root, "setfacl -m u:nobody:rw-,g:nogroup:r-- \"$F\"", How::Replaced},
+        {"user attribute", As::Root, "setfattr -n user.origin -v mod-42 \"$F\"", How::Replaced},
+        {"owner nobody:nogroup", As::Root, "chown " + nobody + " \"$F\" && chmod 0604 \"$F\"",
+         How::Replaced},
+        {"folder with a default ACL, file without", As::Root,
+         "setfacl -d -m u:nobody:rwx \"$D\" && setfacl -b \"$F\"", How::Replaced},
+        {"hard link", As::Root, "ln \"$F\" \"$D/other.arm\"", How::InPlace},
+        {"owner the process may not give the new file", As::Nobody,
+         "chmod 0777 \"$D\" && chmod 0666 \"$F\"", How::InPlace},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        for (const bool window : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (window ? ", the window's save" : ", a transaction"));
+            const std::string dir = MakeDir(Path(std::to_string(index++)));
+            const std::vector<std::string> paths = MakeArmyFiles(dir, 1);
+            Shell("F='" + paths[0] + "' D='" + dir + "'; " + c.setup);
+            const std::string before = IdentityOf(paths[0]);
+            const struct stat old = StatOf(paths[0]);
+
+            const ChildResult result = RunInChild(c.as, [&] {
+                if (window)
+                    return ChildResult{WriteOutcome(paths[0], PatternRecord(NewSeedOf(0))), ""};
+                ArmyTransaction t;
+                ReadAndStageAll(t, paths);
+                return ChildResult{CommitOutcome(t), ""};
+            });
+            EXPECT_EQ(result.outcome, "ok");
+            EXPECT_EQ(States(paths), "n");
+            EXPECT_EQ(IdentityOf(paths[0]), before);
+            const struct stat now = StatOf(paths[0]);
+            EXPECT_EQ(now.st_ino == old.st_ino, c.how == How::InPlace);
+            EXPECT_EQ(now.st_size, kArmyRecordSize);
+            EXPECT_FALSE(std::filesystem::exists(dir + "/.u0.arm.quorvel-new"));
+            if (c.how == How::InPlace && now.st_nlink > 1) {
+                EXPECT_EQ(ReadFile(dir + "/other.arm"), ReadFile(paths[0]));
+            }
+        }
     }
 }
 

@@ -97,7 +97,6 @@ TEST(ValueLists, MoveSoundsCountFromOneAndFacingsFromZero) {
     EXPECT_EQ(MoveSoundIndex(10), 9);
     EXPECT_EQ(MoveSoundIndex(0), kNoEntry);
     EXPECT_EQ(MoveSoundIndex(11), kNoEntry);
-    EXPECT_EQ(FacingNumber(7), 7);
     EXPECT_EQ(FacingIndex(0), 0);
     EXPECT_EQ(FacingIndex(7), 7);
     EXPECT_EQ(FacingIndex(8), kNoEntry);

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -38,11 +40,10 @@ std::string Slurp(int fd) {
     return text;
 }
 
-// Runs quorvel-arm with the arguments; standard output and error go to files, so that neither
-// pipe can fill up and block the program.
-Result RunArm(const std::vector<std::string>& args, const fs::path& scratch) {
-    std::vector<std::string> argv{QUORVEL_ARM};
-    argv.insert(argv.end(), args.begin(), args.end());
+// Runs a program with the arguments; standard output and error go to files, so that neither
+// pipe can fill up and block the program. Standard input is the file `in`, or /dev/null.
+Result RunProgram(std::vector<std::string> argv, const fs::path& scratch,
+                  const std::string& in = "") {
     std::vector<char*> cargv;
     for (std::string& a : argv)
         cargv.push_back(a.data());
@@ -51,14 +52,17 @@ Result RunArm(const std::vector<std::string>& args, const fs::path& scratch) {
     const std::string errPath = (scratch / "stderr").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.empty() ? "/dev/null" : in.c_str(), O_RDONLY,
+                                     0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+                                     0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+                                     0644);
     pid_t pid = 0;
     Result r;
-    if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) != 0) return r;
+    const int spawned = posix_spawnp(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return r;
     int status = 0;
     ::waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -69,6 +73,13 @@ Result RunArm(const std::vector<std::string>& args, const fs::path& scratch) {
     ::close(out);
     ::close(err);
     return r;
+}
+
+Result RunArm(const std::vector<std::string>& args, const fs::path& scratch,
+              const std::string& in = "") {
+    std::vector<std::string> argv{QUORVEL_ARM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, scratch, in);
 }
 
 std::string Bytes(const army::TArmyRecord& rec) {
@@ -132,7 +143,9 @@ class CliTest : public ::testing::Test {
         fs::create_directory(dir_ / "scratch");
     }
     void TearDown() override { fs::remove_all(dir_); }
-    Result Arm(const std::vector<std::string>& args) { return RunArm(args, dir_ / "scratch"); }
+    Result Arm(const std::vector<std::string>& args, const std::string& in = "") {
+        return RunArm(args, dir_ / "scratch", in);
+    }
     std::string P(const std::string& name) const { return (dir_ / name).string(); }
 
     fs::path dir_;
@@ -420,12 +433,11 @@ TEST_F(CliTest, RosterProblemsAreRefusedBeforeAnyWrite) {
          ":1: column 'Strenght' is no field of an army record; did you mean Strength?"},
         {"Name\r\nX\r\n", ":1: no File column names the army files"},
         {"File,Name,name\r\na.arm,X,Y\r\n", ":1: column 'name' appears twice"},
-        {"File,Strength\r\na.arm,2\r\na.arm,3\r\n", ":3: '"},
+        {"File,Strength\r\na.arm,2\r\na.arm,3\r\n", "a.arm: the same file as "},
         {"File,Strength\r\na.arm\r\n",
          ":2: has 1 fields, the header 2: no cell for column 2 ('Strength')"},
         {"File,Strength\r\na.arm,1,\r\n", ":2: has 3 fields, the header 2: column 3 has no header"},
-        {"File,Name\r\na.arm,\"open\r\n",
-         ":2: line 2: column 2 (Name): a quoted field is not closed"},
+        {"File,Name\r\na.arm,\"open\r\n", ":2: column 2 (Name): a quoted field is not closed"},
         {"File,Name\r\nmissing.arm,X\r\n", "missing.arm: File not found"},
     };
     for (const Case& c : cases) {
@@ -436,6 +448,515 @@ TEST_F(CliTest, RosterProblemsAreRefusedBeforeAnyWrite) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(ReadFile(dir_ / "a.arm"), Bytes(Unit("A", 1)));
     }
+}
+
+TEST_F(CliTest, ShowNamesTheFileOnlyAmongSeveral) {
+    WriteFile(dir_ / "knight.arm", Bytes(Unit("Knight", 5)));
+    WriteFile(dir_ / "wolf.arm", Bytes(Unit("Wolf", 2)));
+    const Result one = Arm({"show", P("knight.arm")});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out.substr(0, one.out.find('\n')), "  Name                  Knight");
+    EXPECT_EQ(one.out.find(P("knight.arm")), std::string::npos) << one.out;
+
+    const Result two = Arm({"show", P("knight.arm"), P("wolf.arm")});
+    ASSERT_EQ(two.status, 0) << two.err;
+    EXPECT_EQ(two.out.substr(0, two.out.find('\n')), P("knight.arm"));
+    EXPECT_NE(two.out.find("\n\n" + P("wolf.arm") + "\n  Name                  Wolf\n"),
+              std::string::npos)
+        << two.out;
+}
+
+TEST_F(CliTest, CheckListsEachFieldTheEditorCannotShow) {
+    fs::create_directory(dir_ / "units");
+    WriteFile(dir_ / "units/odd.arm", Bytes(Odd()));
+    WriteFile(dir_ / "units/plain.arm", Bytes(Unit("Knight", 5)));
+
+    const Result clean = Arm({"check", P("units/plain.arm")});
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.out, "");
+
+    const Result all = Arm({"check", P("units")});
+    EXPECT_EQ(all.status, 1);
+    const std::string odd = P("units/odd.arm") + ": ";
+    EXPECT_NE(all.out.find(odd + "Strength: '12' is stored; the editor shows \"9\"\n"),
+              std::string::npos)
+        << all.out;
+    EXPECT_NE(all.out.find(odd + "Facing: '9' is stored; the editor shows no entry\n"),
+              std::string::npos)
+        << all.out;
+    EXPECT_NE(all.out.find(odd + "Race: 'goblin' is stored; the editor shows \"None\"\n"),
+              std::string::npos)
+        << all.out;
+    EXPECT_EQ(all.out.find("plain.arm"), std::string::npos) << all.out;
+    EXPECT_EQ(all.err, "");
+
+    const Result missing = Arm({"check", P("units/plain.arm"), P("gone.arm")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "quorvel-arm: " + P("gone.arm") + ": File not found\n");
+}
+
+TEST_F(CliTest, DryRunPrintsTheChangesAndWritesNothing) {
+    const std::string alpha = Bytes(Unit("Alpha", 3));
+    const std::string beta = Bytes(Unit("Beta", 4));
+    WriteFile(dir_ / "alpha.arm", alpha);
+    WriteFile(dir_ / "beta.arm", beta);
+    WriteFile(dir_ / "roster.csv",
+              "File,Name,Strength,Race,Description\r\n"
+              "alpha.arm,Alpha,3,None,A unit\r\n"
+              "beta.arm,Beta the Bold,7,Dwarf,\"Two\r\nlines\"\r\n");
+    const auto before = fs::last_write_time(dir_ / "beta.arm");
+    const Result r = Arm({"import", "--dry-run", P("roster.csv")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, P("beta.arm") +
+                         "\n"
+                         "  Name: 'Beta' -> 'Beta the Bold'\n"
+                         "  Description: 'A unit' -> 'Two\\nlines'\n"
+                         "  Strength: '4' -> '7'\n"
+                         "  Race: 'None' -> 'Dwarf'\n");
+    EXPECT_EQ(ReadFile(dir_ / "alpha.arm"), alpha);
+    EXPECT_EQ(ReadFile(dir_ / "beta.arm"), beta);
+    EXPECT_EQ(fs::last_write_time(dir_ / "beta.arm"), before);
+
+    // A refused row: the dry run says so as the import would, and still writes nothing.
+    WriteFile(dir_ / "roster.csv", "File,Strength\r\nalpha.arm,5\r\nbeta.arm,10\r\n");
+    const Result refused = Arm({"import", "--dry-run", P("roster.csv")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(":3: Strength: '10' is above the limit 9\n"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(ReadFile(dir_ / "alpha.arm"), alpha);
+}
+
+TEST_F(CliTest, DashIsStandardInputForImportAndStandardOutputForExport) {
+    WriteFile(dir_ / "alpha.arm", Bytes(Unit("Alpha", 3)));
+    const Result toStdout = Arm({"export", P("alpha.arm")});
+    const Result dash = Arm({"export", "-o", "-", P("alpha.arm")});
+    ASSERT_EQ(dash.status, 0) << dash.err;
+    EXPECT_EQ(dash.out, toStdout.out);
+    EXPECT_FALSE(fs::exists("-"));
+    EXPECT_NE(dash.out.find("\r\n" + P("alpha.arm") + ",Alpha,"), std::string::npos) << dash.out;
+
+    std::string csv = dash.out;
+    csv.replace(csv.find(",Alpha,"), 7, ",Sir Alpha,");
+    WriteFile(dir_ / "edited.csv", csv);
+    const Result r = Arm({"import", "-"}, P("edited.csv"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "alpha.arm").substr(0, 10), std::string("Sir Alpha\0", 10));
+
+    WriteFile(dir_ / "edited.csv", "File,Strength\r\n" + P("alpha.arm") + ",10\r\n");
+    const Result refused = Arm({"import", "-"}, P("edited.csv"));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("quorvel-arm: standard input:2: Strength: '10'"), std::string::npos)
+        << refused.err;
+}
+
+TEST_F(CliTest, RosterThatIsNoRegularFileIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(P("fifo.csv").c_str(), 0600), 0);
+    fs::create_directory(dir_ / "folder.csv");
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"/dev/zero", "is no regular file (a FIFO or a device); name a CSV file or -"},
+        {P("fifo.csv"), "is no regular file (a FIFO or a device); name a CSV file or -"},
+        {P("folder.csv"), "is a folder, not a CSV file"},
+        {P("missing.csv"), "File not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Result r = Arm({"import", c.path});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "quorvel-arm: " + c.path + ": " + c.message + "\n");
+    }
+}
+
+TEST_F(CliTest, FormulaLikeTextsGetOneApostropheAndComeBackAsTheyWere) {
+    struct Case {
+        army::ArmyField field;
+        const char* stored;
+        const char* cell;  // as export writes it
+    };
+    const Case cases[] = {
+        {af::Description, "=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+        {af::Name, "+1+2", "'+1+2"},
+        {af::Name, "-Sword", "'-Sword"},
+        {af::Name, "@SUM(A1)", "'@SUM(A1)"},
+        {af::Name, "\tTabbed", "'\tTabbed"},
+        {af::Name, "\rCR first", "\"'\rCR first\""},
+        {af::Description, "\rLone CR", "\xE2\x90\x8DLone CR"},  // shown as the CR symbol
+        {af::Name, "'Quoted", "''Quoted"},
+        {af::Race, "=1+1", "'=1+1"},
+        {af::Name, "Plain=Text", "Plain=Text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        army::TArmyRecord rec = Unit("Unit", 2);
+        army::StrToField(rec, c.field, c.stored);
+        const std::string bytes = Bytes(rec);
+        WriteFile(dir_ / "unit.arm", bytes);
+        ASSERT_EQ(Arm({"export", "-o", P("roster.csv"), P("unit.arm")}).status, 0);
+        const std::string csv = ReadFile(dir_ / "roster.csv");
+        EXPECT_NE(csv.find("," + std::string(c.cell) + ","), std::string::npos) << csv;
+        const Result r = Arm({"import", P("roster.csv")});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadFile(dir_ / "unit.arm"), bytes);
+    }
+
+    // A cell typed with one apostrophe in a spreadsheet stores the text after it.
+    WriteFile(dir_ / "roster.csv", "File,Name,Strength\r\n'unit.arm,'=Sir,'5\r\n");
+    const Result r = Arm({"import", P("roster.csv")});
+    EXPECT_EQ(r.status, 1) << "an apostrophe makes no number";
+    EXPECT_NE(r.err.find("Strength: ''5' is not a valid integer value"), std::string::npos)
+        << r.err;
+    WriteFile(dir_ / "roster.csv", "File,Name\r\n'unit.arm,'=Sir\r\n");
+    ASSERT_EQ(Arm({"import", P("roster.csv")}).status, 0);
+    EXPECT_EQ(ReadFile(dir_ / "unit.arm").substr(0, 5), std::string("=Sir\0", 5));
+}
+
+TEST_F(CliTest, MessagesEscapeControlCharactersAndShortenLongValues) {
+    WriteFile(dir_ / "unit.arm", Bytes(Unit("Unit", 2)));
+    const std::string longName = "\x1B[31mRed\r\nalert " + std::string(60, 'x');
+    WriteFile(dir_ / "roster.csv", "File,Name\r\nunit.arm,\"" + longName + "\"\r\n");
+    const Result r = Arm({"import", P("roster.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quorvel-arm: " + P("roster.csv") +
+                         ":2: Name: '\\e[31mRed\\r\\nalert xxxxxxxxxxxxxxxxxxxxxxxx...' is "
+                         "longer than the field's 16 characters\n"
+                         "quorvel-arm: " +
+                         P("roster.csv") + ": nothing was written\n");
+
+    const Result named = Arm({"set", P("new\nline\x01.arm"), "Strength=1"});
+    EXPECT_EQ(named.status, 1);
+    EXPECT_NE(named.err.find(P("new\\nline\\x01.arm") +
+                             ": Invalid filename: the name holds a control character\n"),
+              std::string::npos)
+        << named.err;
+    EXPECT_EQ(std::count(named.err.begin(), named.err.end(), '\n'), 2) << named.err;
+}
+
+TEST_F(CliTest, FilePathWithControlCharacterIsRefusedNotCut) {
+    const std::string unit = Bytes(Unit("Unit", 2));
+    WriteFile(dir_ / "unit.arm", unit);
+    for (const std::string& cell :
+         {std::string("unit.arm\0x", 10), std::string("unit.arm\n"), std::string("unit\x7F.arm")}) {
+        SCOPED_TRACE(cell);
+        WriteFile(dir_ / "roster.csv", "File,Strength\r\n\"" + cell + "\",5\r\n");
+        const Result r = Arm({"import", P("roster.csv")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(":2: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(": Invalid filename: the name holds a control character\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(ReadFile(dir_ / "unit.arm"), unit);
+    }
+}
+
+TEST_F(CliTest, ExportRefusesAnArmFileOrOneOfItsInputsAsOutput) {
+    const std::string unit = Bytes(Unit("Unit", 2));
+    WriteFile(dir_ / "unit.arm", unit);
+    WriteFile(dir_ / "other.ARM", unit);
+    WriteFile(dir_ / "unit.csv", unit);  // an army record under another name
+    fs::create_hard_link(dir_ / "unit.csv", dir_ / "linked.csv");
+    const struct {
+        std::string out;
+        std::string input;
+        std::string message;
+    } cases[] = {
+        {P("other.ARM"), P("unit.arm"), "is an army file name; name the CSV roster otherwise"},
+        {P("new.arm"), P("unit.arm"), "is an army file name; name the CSV roster otherwise"},
+        {P("unit.csv"), P("unit.csv"), "is one of the files exported; name another CSV roster"},
+        {P("linked.csv"), P("unit.csv"), "is one of the files exported; name another CSV roster"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        const Result r = Arm({"export", "-o", c.out, c.input});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "quorvel-arm: " + c.out + ": " + c.message + "\n");
+        EXPECT_EQ(ReadFile(dir_ / "unit.arm"), unit);
+        EXPECT_EQ(ReadFile(dir_ / "other.ARM"), unit);
+        EXPECT_EQ(ReadFile(dir_ / "unit.csv"), unit);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "new.arm"));
+}
+
+TEST_F(CliTest, RosterInLinkedFolderEditsTheExportedFile) {
+    // roster/ is a link to deep/inside/; from there "../units" would be deep/units, a decoy.
+    fs::create_directories(dir_ / "deep/inside");
+    fs::create_directories(dir_ / "deep/units");
+    fs::create_directory(dir_ / "units");
+    fs::create_directory_symlink("deep/inside", dir_ / "roster");
+    const std::string decoy = Bytes(Unit("Decoy", 1));
+    WriteFile(dir_ / "deep/units/a.arm", decoy);
+    WriteFile(dir_ / "deep/units/b.arm", decoy);
+    WriteFile(dir_ / "units/a.arm", Bytes(Unit("Real", 1)));
+    WriteFile(dir_ / "units/b.arm", Bytes(Unit("Linked", 1)));
+    fs::create_symlink("../units/b.arm", dir_ / "deep/linked.arm");  // a linked file, too
+
+    ASSERT_EQ(
+        Arm({"export", "-o", P("roster/r.csv"), P("units/a.arm"), P("deep/linked.arm")}).status, 0);
+    std::string csv = ReadFile(dir_ / "roster/r.csv");
+    EXPECT_NE(csv.find("\r\n../../units/a.arm,Real,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n../linked.arm,Linked,"), std::string::npos) << csv;
+    for (std::size_t at = 0; (at = csv.find(",0,1,", at)) != std::string::npos; at += 5)
+        csv.replace(at, 5, ",0,3,");  // Medal 0, Strength 1 -> 3
+    WriteFile(dir_ / "roster/r.csv", csv);
+    const Result r = Arm({"import", P("roster/r.csv")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "units/a.arm")[af::Strength.offset], 3);
+    EXPECT_EQ(ReadFile(dir_ / "units/b.arm")[af::Strength.offset], 3);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "deep/linked.arm"));
+    EXPECT_EQ(ReadFile(dir_ / "deep/units/a.arm"), decoy);
+    EXPECT_EQ(ReadFile(dir_ / "deep/units/b.arm"), decoy);
+}
+
+TEST_F(CliTest, FolderWithBadEntriesGivesOneLineForEach) {
+    fs::create_directory(dir_ / "units");
+    fs::create_directory(dir_ / "locked");
+    WriteFile(dir_ / "locked/x.arm", Bytes(Unit("Locked", 1)));
+    fs::permissions(dir_ / "locked", fs::perms::owner_all);
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(dir_ / "units", fs::perms::all);
+    WriteFile(dir_ / "units/good.arm", Bytes(Unit("Good", 1)));
+    fs::permissions(dir_ / "units/good.arm", fs::perms::all);
+    fs::create_symlink("loop.arm", dir_ / "units/loop.arm");
+    fs::create_symlink("gone.arm", dir_ / "units/vanished.arm");
+    fs::create_symlink("../locked/x.arm", dir_ / "units/locked.arm");
+    fs::create_symlink("../locked", dir_ / "units/shut.arm");  // a folder, so not listed
+    const std::vector<std::string> asNobody{"setpriv", "--reuid=nobody", "--regid=nogroup",
+                                            "--clear-groups", QUORVEL_ARM};
+    for (const std::string command : {"export", "show", "check"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> argv = asNobody;
+        argv.push_back(command);
+        argv.push_back(P("units"));
+        const Result r = RunProgram(argv, dir_ / "scratch");
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string u = "quorvel-arm: " + P("units") + "/";
+        EXPECT_NE(r.err.find(u + "locked.arm: File access denied\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(u + "loop.arm: I/O error 40\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(u + "vanished.arm: File not found\n"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+    }
+}
+
+TEST_F(CliTest, LineNumbersStayRightInALongRoster) {
+    // Rows long enough that the roster is read in several pieces; every other description
+    // holds a line break, so that records and lines differ.
+    const std::string padding = [] {
+        std::string p;
+        for (int i = 0; i < 1000; ++i)
+            p += "./";
+        return p;
+    }();
+    std::string csv = "File,Strength,Description\r\n";
+    int line = 2;
+    int badLine = 0;
+    for (int i = 0; i < 800; ++i) {
+        const std::string name = "u" + std::to_string(i) + ".arm";
+        WriteFile(dir_ / name, Bytes(Unit("U", 1)));
+        const bool bad = i == 700;
+        if (bad) badLine = line;
+        csv += padding + name + "," + (bad ? "10" : "1") + "," +
+               (i % 2 ? "\"A\r\nunit\"" : "A unit") + "\r\n";
+        line += 1 + i % 2;
+    }
+    ASSERT_GT(csv.size(), 1u << 20);
+    WriteFile(dir_ / "roster.csv", csv);
+    const Result r = Arm({"import", P("roster.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quorvel-arm: " + P("roster.csv") + ":" + std::to_string(badLine) +
+                         ": Strength: '10' is above the limit 9\nquorvel-arm: " + P("roster.csv") +
+                         ": nothing was written\n");
+}
+
+// Starts a program without waiting for it; its output is discarded.
+pid_t Start(std::vector<std::string> argv) {
+    std::vector<char*> cargv;
+    for (std::string& a : argv)
+        cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int ExitStatus(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A roster that sets Strength in every one of the files.
+std::string StrengthRoster(const std::vector<std::string>& cells, int strength) {
+    std::string csv = "File,Strength\r\n";
+    for (const std::string& cell : cells)
+        csv += cell + "," + std::to_string(strength) + "\r\n";
+    return csv;
+}
+
+TEST_F(CliTest, OnlyArmyFilesOfTheirOwnSizeAreWritten) {
+    fs::create_directory(dir_ / "mod");
+    const std::string notes = std::string(300, 'n');
+    WriteFile(dir_ / "notes.txt", notes);
+    WriteFile(dir_ / "mod/big.arm", Bytes(Unit("Big", 1)) + std::string(48, 'x'));
+    fs::create_symlink("../notes.txt", dir_ / "mod/outward.arm");
+    const std::string notArmy =
+        "not an army file (its name does not end in .arm); use the window for such a file";
+    const struct {
+        std::string cell;
+        std::string message;
+    } cases[] = {
+        {"../notes.txt", notArmy},
+        {P("notes.txt"), notArmy},
+        {"outward.arm", notArmy},
+        {"big.arm",
+         "is 300 bytes, not 252: writing it would cut its last 48 bytes; use the window for such "
+         "a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        WriteFile(dir_ / "mod/roster.csv", StrengthRoster({c.cell}, 5));
+        const Result r = Arm({"import", P("mod/roster.csv")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(":2: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(": " + c.message + "\n"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(dir_ / "notes.txt"), notes);
+        EXPECT_EQ(ReadFile(dir_ / "mod/big.arm").size(), 300u);
+    }
+    const Result set = Arm({"set", P("mod/big.arm"), "Strength=5"});
+    EXPECT_EQ(set.status, 1);
+    EXPECT_NE(set.err.find("writing it would cut its last 48 bytes"), std::string::npos) << set.err;
+    EXPECT_EQ(ReadFile(dir_ / "mod/big.arm").substr(0, 252), Bytes(Unit("Big", 1)));
+    // Reading still takes the first 252 bytes.
+    EXPECT_EQ(Arm({"show", P("mod/big.arm")}).status, 0);
+}
+
+TEST_F(CliTest, OneFileNamedTwiceIsRefusedHoweverItIsNamed) {
+    const std::string unit = Bytes(Unit("Unit", 1));
+    WriteFile(dir_ / "a.arm", unit);
+    fs::create_directory(dir_ / "sub");
+    fs::create_symlink("a.arm", dir_ / "link.arm");
+    fs::create_directory_symlink(".", dir_ / "here");
+    fs::create_hard_link(dir_ / "a.arm", dir_ / "hard.arm");
+    for (const char* second : {"a.arm", "sub/../a.arm", "link.arm", "here/a.arm", "hard.arm"}) {
+        SCOPED_TRACE(second);
+        WriteFile(dir_ / "roster.csv",
+                  "File,Strength,Medal\r\na.arm,5,0\r\n" + std::string(second) + ",1,50\r\n");
+        const Result r = Arm({"import", P("roster.csv")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(P("roster.csv") + ":3: "), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(dir_ / "a.arm"), unit);
+    }
+}
+
+TEST_F(CliTest, ConcurrentSetsLoseNoUpdate) {
+    // Each pair changes different fields of one file at the same moment: both must survive.
+    constexpr int kPairs = 40;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < kPairs; ++i)
+        WriteFile(dir_ / ("u" + std::to_string(i) + ".arm"), Bytes(Unit("Unit", 1)));
+    for (int i = 0; i < kPairs; ++i) {
+        const std::string path = P("u" + std::to_string(i) + ".arm");
+        pids.push_back(Start({QUORVEL_ARM, "set", path, "Strength=7"}));
+        pids.push_back(Start({QUORVEL_ARM, "set", path, "Medal=50"}));
+    }
+    for (pid_t pid : pids)
+        EXPECT_EQ(ExitStatus(pid), 0);
+    int lost = 0;
+    for (int i = 0; i < kPairs; ++i) {
+        const std::string saved = ReadFile(dir_ / ("u" + std::to_string(i) + ".arm"));
+        lost += saved[af::Strength.offset] != 7 || saved[af::Medal.offset] != 50;
+    }
+    EXPECT_EQ(lost, 0);
+}
+
+TEST_F(CliTest, ImmutableFileAmongFiveLeavesAllFiveUnchanged) {
+    std::vector<std::string> cells;
+    for (int i = 0; i < 5; ++i) {
+        cells.push_back("u" + std::to_string(i) + ".arm");
+        WriteFile(dir_ / cells.back(), Bytes(Unit("Unit", 1)));
+    }
+    const std::string locked = P("u3.arm");
+    if (RunProgram({"chattr", "+i", locked}, dir_ / "scratch").status != 0) {
+        GTEST_SKIP() << "chattr +i is refused on " << dir_ << "'s file system";
+    }
+    WriteFile(dir_ / "roster.csv", StrengthRoster(cells, 5));
+    const Result r = Arm({"import", P("roster.csv")});
+    RunProgram({"chattr", "-i", locked}, dir_ / "scratch");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    for (const std::string& cell : cells) {
+        SCOPED_TRACE(cell);
+        EXPECT_EQ(ReadFile(dir_ / cell), Bytes(Unit("Unit", 1)));
+        EXPECT_FALSE(fs::exists(dir_ / ("." + cell + ".quorvel-new")));
+    }
+}
+
+TEST_F(CliTest, KillDuringALargeImportLeavesEveryFileOldOrNew) {
+    // On tmpfs, where syncing costs nothing, so that 5,000 files take a second, not a minute.
+    char pattern[] = "/dev/shm/quorvel-arm-kill-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    struct Remove {
+        fs::path dir;
+        ~Remove() { fs::remove_all(dir); }
+    } remove{dir};
+    constexpr int kFiles = 5000;
+    const std::string old = Bytes(Unit("Unit", 1));
+    std::vector<std::string> cells;
+    for (int i = 0; i < kFiles; ++i) {
+        cells.push_back("u" + std::to_string(10000 + i) + ".arm");
+        WriteFile(dir / cells.back(), old);
+    }
+    WriteFile(dir / "roster.csv", StrengthRoster(cells, 5));
+    const auto tempCount = [&] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(dir))
+            n += entry.path().filename().string().ends_with(".quorvel-new");
+        return n;
+    };
+    const fs::path first = dir / cells.front();
+    const auto firstInode = [&] {
+        struct stat st {};
+        return ::stat(first.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t original = firstInode();
+    // Once while the temporary files are written, once while they are renamed.
+    const std::function<bool()> moments[] = {[&] { return tempCount() > 0; },
+                                             [&] { return firstInode() != original; }};
+    std::vector<std::string> afterKill;
+    for (const auto& reached : moments) {
+        const pid_t pid = Start({QUORVEL_ARM, "import", (dir / "roster.csv").string()});
+        ASSERT_GT(pid, 0);
+        while (!reached()) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the import ended before the kill";
+        }
+        ::kill(pid, SIGKILL);
+        EXPECT_EQ(ExitStatus(pid), -1);
+        EXPECT_LE(tempCount(), kFiles);
+        for (const std::string& cell : cells)
+            afterKill.push_back(ReadFile(dir / cell));
+    }
+    // The next import completes the rest and replaces every temporary file left.
+    const Result r = Arm({"import", (dir / "roster.csv").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tempCount(), 0);
+    int neither = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const std::string now = ReadFile(dir / cells[i]);
+        EXPECT_EQ(now[af::Strength.offset], 5);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const std::string& seen = afterKill[k * cells.size() + i];
+            neither += seen != old && seen != now;
+        }
+    }
+    EXPECT_EQ(neither, 0);
 }
 
 }  // namespace
