@@ -622,7 +622,7 @@ TEST_F(CliTest, MessagesEscapeControlCharactersAndShortenLongValues) {
                          ":2: Name: '\\e[31mRed\\r\\nalert xxxxxxxxxxxxxxxxxxxxxxxx...' is "
                          "longer than the field's 16 characters\n"
                          "quorvel-arm: " +
-                         P("roster.csv") + ": nothing was written\n");
+                         P("roster.csv") + ": 1 problem; nothing was written\n");
 
     const Result named = Arm({"set", P("new\nline\x01.arm"), "Strength=1"});
     EXPECT_EQ(named.status, 1);
@@ -765,7 +765,7 @@ TEST_F(CliTest, LineNumbersStayRightInALongRoster) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "quorvel-arm: " + P("roster.csv") + ":" + std::to_string(badLine) +
                          ": Strength: '10' is above the limit 9\nquorvel-arm: " + P("roster.csv") +
-                         ": nothing was written\n");
+                         ": 1 problem; nothing was written\n");
 }
 
 // Starts a program without waiting for it; its output is discarded.

@@ -106,7 +106,7 @@ directory that is a link loop|root|set|loop_dir|1|I/O error 40|unchanged
 directory closed to the user|nobody|show|closed_file|1|File access denied|unchanged
 directory closed to the user|nobody|set|closed_file|1|File access denied|unchanged
 directory the user may search but not list|nobody|show|listonly_file|0|-|unchanged
-directory the user may search but not list, file not the user's|nobody|set|listonly_file|1|File access denied (not written)|unchanged
+directory the user may search but not list, file not the user's|nobody|set|listonly_file|1|File access denied (nothing was written)|unchanged
 directory the user may list but not search|nobody|show|searchless_file|1|File access denied|unchanged
 directory the user may list but not search|nobody|set|searchless_file|1|File access denied|unchanged
 "
@@ -147,7 +147,7 @@ while IFS='|' read -r name user command var want_status want_msg want_tree; do
     want_err=""
     [ "$want_msg" = - ] || want_err="quorvel-arm: $path: $want_msg"
     # A set refused before writing ends with its summary line.
-    if [ "$command" = set ] && [ "$want_status" = 1 ] && [[ $want_msg != *"(not written)" ]]; then
+    if [ "$command" = set ] && [ "$want_status" = 1 ] && [[ $want_msg != *"(nothing was written)" ]]; then
         want_err+=$'\n'"quorvel-arm: $path: 1 problem; nothing was written"
     fi
     got_err=$(cat "$work.err")

@@ -90,7 +90,7 @@ for v in close_tmp fsync_tmp openat_tmp fsync_dir; do
     fi
 done
 
-target_msg() { printf 'quorvel-arm: %s: %s (not written)' "$1" "$2"; }
+target_msg() { printf 'quorvel-arm: %s: %s (nothing was written)' "$1" "$2"; }
 
 # name | injection | exit status | target afterwards | message (empty: none) | temp file left
 #  - an injection of "-" runs without strace;
