@@ -52,7 +52,7 @@ int Set(const std::vector<std::string>& files,
     for (const auto& [name, value] : values) {
         fields.push_back(FindEditField(name));
         if (!fields.back()) {
-            Report(command, Quoted(name) + " is no field of an army record");
+            Report(command, Quoted(name) + " " + NoSuchField(name));
             ok = false;
         }
     }
@@ -71,7 +71,7 @@ int Set(const std::vector<std::string>& files,
         if (!SameBytes(stored, edited)) batch.Stage(*entry, path, edited);
     }
     if (!ok) {
-        Report(command, "nothing was written");
+        ReportNothingWritten(command);
         return 1;
     }
     return batch.Commit();

@@ -5,65 +5,130 @@ namespace csv {
 ParseError::ParseError(int line, const std::string& what)
     : std::runtime_error("line " + std::to_string(line) + ": " + what), line_(line) {}
 
-std::vector<Row> Parse(std::string_view text) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    std::vector<Row> rows;
-    int line = 1;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        Row row{line, {}};
-        for (;;) {  // one field per turn
-            std::string cell;
-            if (i < text.size() && text[i] == '"') {
-                const int opened = line;
-                ++i;
-                for (;;) {
-                    if (i >= text.size()) throw ParseError(opened, "a quoted field is not closed");
-                    const char c = text[i++];
-                    if (c == '"') {
-                        if (i < text.size() && text[i] == '"') {
-                            cell.push_back('"');
-                            ++i;
-                            continue;
-                        }
-                        break;
-                    }
-                    if (c == '\n') ++line;
-                    cell.push_back(c);
-                }
-                if (i < text.size() && text[i] != ',' && text[i] != '\n' &&
-                    text.substr(i, 2) != "\r\n") {
-                    throw ParseError(line, "text after the closing quote of a field");
-                }
-            } else {
-                while (i < text.size() && text[i] != ',' && text[i] != '\n' &&
-                       text.substr(i, 2) != "\r\n") {
-                    if (text[i] == '"') throw ParseError(line, "a quote inside an unquoted field");
-                    cell.push_back(text[i++]);
-                }
-            }
-            row.cells.push_back(std::move(cell));
-            if (i < text.size() && text[i] == ',') {
-                ++i;
-                continue;
-            }
-            break;
-        }
-        if (text.substr(i, 2) == "\r\n")
-            i += 2;
-        else if (i < text.size())
-            ++i;  // '\n'
-        ++line;
-        rows.push_back(std::move(row));
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The separator the first record uses: ';' when it holds a ';' but no ',' outside quotes.
+char SeparatorOf(std::string_view text) {
+    bool quoted = false;
+    bool semicolon = false;
+    for (const char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '\n') break;
+        if (c == ',') return ',';
+        semicolon = semicolon || c == ';';
     }
-    return rows;
+    return semicolon ? ';' : ',';
+}
+
+// Reads the records of one text, field by field, keeping the line and column it is at.
+class Parser {
+  public:
+    explicit Parser(std::string_view text) : text_(text), separator_(SeparatorOf(text)) {}
+
+    std::vector<Row> Records() {
+        std::size_t kept = 0;  // the records up to the last one that is no blank line
+        while (i_ < text_.size()) {
+            const bool blank = AtRecordEnd();
+            rows_.push_back(Record());
+            if (!blank) kept = rows_.size();
+        }
+        rows_.resize(kept);
+        DropTrailingEmptyColumn();
+        return std::move(rows_);
+    }
+
+  private:
+    bool AtRecordEnd() const {
+        return i_ >= text_.size() || text_[i_] == '\n' || text_.substr(i_, 2) == "\r\n";
+    }
+    bool AtFieldEnd() const { return AtRecordEnd() || text_[i_] == separator_; }
+
+    // "column 3 (Name)" once the header names the columns, else "column 3".
+    std::string Column(std::size_t index) const {
+        std::string where = "column " + std::to_string(index + 1);
+        if (!rows_.empty() && index < rows_.front().cells.size()) {
+            where += " (" + rows_.front().cells[index] + ")";
+        }
+        return where;
+    }
+    [[noreturn]] void Fail(int line, std::size_t column, const std::string& what) const {
+        throw ParseError(line, Column(column) + ": " + what);
+    }
+
+    Row Record() {
+        Row row{line_, {}};
+        for (;;) {
+            row.cells.push_back(Field(row.cells.size()));
+            if (AtRecordEnd()) break;
+            ++i_;  // the separator
+        }
+        i_ += text_.substr(i_, 2) == "\r\n" ? 2 : (i_ < text_.size() ? 1 : 0);
+        ++line_;
+        return row;
+    }
+
+    std::string Field(std::size_t column) {
+        return i_ < text_.size() && text_[i_] == '"' ? QuotedField(column) : PlainField(column);
+    }
+
+    std::string PlainField(std::size_t column) {
+        std::string cell;
+        while (!AtFieldEnd()) {
+            if (text_[i_] == '"') Fail(line_, column, "a quote inside an unquoted field");
+            cell.push_back(text_[i_++]);
+        }
+        return cell;
+    }
+
+    std::string QuotedField(std::size_t column) {
+        const int opened = line_;
+        std::string cell;
+        for (++i_;; ++i_) {
+            if (i_ >= text_.size()) Fail(opened, column, "a quoted field is not closed");
+            const char c = text_[i_];
+            if (c == '"' && text_.substr(i_ + 1, 1) != "\"") break;
+            if (c == '"') ++i_;  // a doubled quote stands for one
+            if (c == '\n') ++line_;
+            cell.push_back(c);
+        }
+        ++i_;  // the closing quote
+        if (!AtFieldEnd()) Fail(line_, column, "text after the closing quote of a field");
+        return cell;
+    }
+
+    // A spreadsheet may end every record with a separator: a header whose last column has no
+    // name stands for no column, and that empty cell is dropped from every record that has it.
+    void DropTrailingEmptyColumn() {
+        if (rows_.empty() || rows_.front().cells.size() < 2 || !rows_.front().cells.back().empty())
+            return;
+        const std::size_t width = rows_.front().cells.size();
+        for (Row& row : rows_) {
+            if (row.cells.size() == width && row.cells.back().empty()) row.cells.pop_back();
+        }
+    }
+
+    std::string_view text_;
+    char separator_;
+    std::size_t i_ = 0;
+    int line_ = 1;
+    std::vector<Row> rows_;
+};
+
+}  // namespace
+
+std::vector<Row> Parse(std::string_view text) {
+    if (text.substr(0, 3) == kByteOrderMark) text.remove_prefix(3);
+    return Parser(text).Records();
 }
 
 std::string Field(std::string_view value) {
     // A leading byte order mark is quoted too, since reading drops one at the start of a text.
     const bool quote = value.find_first_of(",\"\r\n") != std::string_view::npos ||
                        (!value.empty() && (value.front() == ' ' || value.back() == ' ')) ||
-                       value.substr(0, 3) == "\xEF\xBB\xBF";
+                       value.substr(0, 3) == kByteOrderMark;
     if (!quote) return std::string(value);
     std::string out = "\"";
     for (char c : value) {

@@ -1,5 +1,7 @@
 // Comma-separated values as RFC 4180 describes them: fields separated by commas, records by line
-// breaks, a field in double quotes may hold commas, quotes (doubled) and line breaks.
+// breaks, a field in double quotes may hold commas, quotes (doubled) and line breaks. Reading also
+// takes what spreadsheets save: ';' between the fields, a separator ending every record, blank
+// lines at the end.
 #pragma once
 
 #include <stdexcept>
@@ -14,7 +16,8 @@ struct Row {
     std::vector<std::string> cells;
 };
 
-// A text that is not well-formed CSV: where and what.
+// A text that is not well-formed CSV: the line, and in the message the column ("column 3
+// (Name)", by the header's name once the header is read) and what is wrong.
 class ParseError : public std::runtime_error {
   public:
     ParseError(int line, const std::string& what);
@@ -25,7 +28,10 @@ class ParseError : public std::runtime_error {
 };
 
 // Parses the whole text. Records may end in CR LF or LF; a UTF-8 byte order mark at the start
-// and an empty last line are ignored. Throws ParseError.
+// and blank lines at the end are ignored. A first record holding a ';' but no ',' (outside
+// quotes) means ';' separates the fields of every record. A first record ending in an empty
+// field stands for no column: that last empty field is dropped from every record that has it.
+// Throws ParseError.
 std::vector<Row> Parse(std::string_view text);
 
 // One field as it is written: in quotes, with quotes doubled, when it holds a comma, a quote or a

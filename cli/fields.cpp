@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 
 namespace cli {
 
@@ -46,6 +47,55 @@ std::span<const std::string_view> DisplayListOf(ValueKind kind) {
         default:
             return NamedListOf(kind)->display;
     }
+}
+
+// What a list's entries are called, one and all: "a race", "the races".
+std::pair<std::string_view, std::string_view> EntriesCalled(ValueKind kind) {
+    switch (kind) {
+        case ValueKind::Special:
+            return {"a special ability", "the special abilities"};
+        case ValueKind::Terrain:
+            return {"a combat terrain", "the terrains"};
+        case ValueKind::Race:
+            return {"a race", "the races"};
+        case ValueKind::MoveBonus:
+            return {"a move bonus", "the move bonuses"};
+        case ValueKind::Facing:
+            return {"a facing", "the facings"};
+        default:
+            return {"a move sound", "the move sounds"};
+    }
+}
+
+// "is not a race; the races are None, Human, ...": what a refused list value is told.
+std::string NotAnEntry(ValueKind kind) {
+    const auto [one, all] = EntriesCalled(kind);
+    std::string out = "is not " + std::string(one) + "; " + std::string(all) + " are ";
+    const std::span<const std::string_view> entries = DisplayListOf(kind);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        out += (i > 0 ? ", " : "") + std::string(entries[i]);
+    return out;
+}
+
+// The edits that turn one name into the other (ignoring ASCII case): inserting, deleting or
+// replacing a character, or swapping two neighbours.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    const std::string x = army::LowerCase(a);
+    const std::string y = army::LowerCase(b);
+    std::vector<std::vector<std::size_t>> d(x.size() + 1, std::vector<std::size_t>(y.size() + 1));
+    for (std::size_t i = 0; i <= x.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= y.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= x.size(); ++i) {
+        for (std::size_t j = 1; j <= y.size(); ++j) {
+            const std::size_t replace = d[i - 1][j - 1] + (x[i - 1] == y[j - 1] ? 0 : 1);
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, replace});
+            if (i > 1 && j > 1 && x[i - 1] == y[j - 2] && x[i - 2] == y[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[x.size()][y.size()];
 }
 
 // A list entry shown from its index, or the stored value when the window shows something else.
@@ -128,11 +178,43 @@ const std::vector<EditField>& EditFields() {
     return fields;
 }
 
-const EditField* FindEditField(std::string_view column) {
+const EditField* FindEditField(std::string_view name) {
     for (const EditField& f : EditFields()) {
-        if (army::SameTextIgnoringCase(f.column, column)) return &f;
+        if (army::SameTextIgnoringCase(f.column, name) || army::SameTextIgnoringCase(f.label, name))
+            return &f;
     }
     return nullptr;
+}
+
+std::span<const std::string_view> ListEntries(const EditField& f) {
+    switch (f.kind) {
+        case ValueKind::Name:
+        case ValueKind::Description:
+        case ValueKind::Number:
+            return {};
+        default:
+            return DisplayListOf(f.kind);
+    }
+}
+
+std::string NoSuchField(std::string_view name) {
+    const EditField* nearest = nullptr;
+    std::size_t best = name.size() / 3 < 2 ? 2 : name.size() / 3;  // the most edits suggested
+    for (const EditField& f : EditFields()) {
+        for (const std::string_view known : {f.column, f.label}) {
+            const std::size_t distance = EditDistance(name, known);
+            if (distance <= best && (!nearest || distance < best)) {
+                nearest = &f;
+                best = distance;
+            }
+        }
+    }
+    std::string out = "is no field of an army record";
+    if (nearest) return out + "; did you mean " + std::string(nearest->column) + "?";
+    out += "; the fields are ";
+    for (const EditField& f : EditFields())
+        out += std::string(f.column) + (&f == &EditFields().back() ? "" : ", ");
+    return out;
 }
 
 Shown Show(const army::TArmyRecord& rec, const EditField& f) {
@@ -188,7 +270,7 @@ std::optional<std::string> Apply(army::TArmyRecord& rec, const EditField& f,
             break;
     }
     const int index = EntryOf(DisplayListOf(f.kind), NamedListOf(f.kind), value);
-    if (index == army::kNoEntry) return "is not an entry of the list";
+    if (index == army::kNoEntry) return NotAnEntry(f.kind);
     switch (f.kind) {
         case ValueKind::Special:
             army::PutNumber(rec, f.field, army::SpecialCodeOf(army::SpecialAbilities[index]));

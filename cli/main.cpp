@@ -1,10 +1,13 @@
 // quorvel-arm: the army files of a whole roster from the command line, with the editor's rules.
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands.h"
+#include "fields.h"
+#include "standardoutput.h"
 
 namespace {
 
@@ -19,11 +22,11 @@ constexpr std::string_view kUsage =
     "  show [--json] [--raw] FILE|DIR... every field of each record, as the editor shows it\n"
     "  export [-o OUT.csv] FILE|DIR...   a CSV roster with one row per record\n"
     "  import [--dry-run] ROSTER.csv     applies a roster to the files it names\n"
-    "  set FILE Field=Value...           changes fields of one file\n"
+    "  set FILE... Field=Value...        changes fields of one or more files\n"
     "  check FILE|DIR...                 lists the values the editor cannot show\n"
     "\n"
-    "'quorvel-arm COMMAND --help' describes a command. Exit status: 0 done, 1 a file or value\n"
-    "was refused, 2 the command line was wrong.\n";
+    "'quorvel-arm COMMAND --help' describes a command; 'quorvel-arm --version' prints the\n"
+    "version. Exit status: 0 done, 1 a file or value was refused, 2 the command line was wrong.\n";
 
 constexpr std::string_view kShowUsage =
     "usage: quorvel-arm show [--json] [--raw] FILE|DIR...\n"
@@ -38,22 +41,27 @@ constexpr std::string_view kExportUsage =
     "\n"
     "Writes a CSV roster (RFC 4180, UTF-8, header row): a File column, then one column per\n"
     "field. A directory contributes its *.arm files, sorted by name. With -o the File column is\n"
-    "relative to the CSV's folder; without it the CSV goes to standard output.\n";
+    "relative to the CSV's folder; without it the CSV goes to standard output.\n"
+    "  -o FILE, -oFILE, --output FILE, --output=FILE\n"
+    "          writes the roster to FILE; '-' is standard output\n";
 
 constexpr std::string_view kImportUsage =
     "usage: quorvel-arm import [--dry-run] ROSTER.csv\n"
     "\n"
     "Applies each row to the file its File column names (relative to the CSV's folder). Absent\n"
     "columns leave their fields as stored; a value equal to the stored one is always accepted.\n"
-    "Every row is checked first: one refused value and no file is written. ROSTER.csv - reads\n"
-    "standard input.\n"
+    "Every row is checked first: one refused value and no file is written. ROSTER.csv '-' is\n"
+    "standard input. A roster saved with ';' between its fields is read too.\n"
     "  --dry-run  prints the fields each file would change (old -> new) and writes nothing\n";
 
 constexpr std::string_view kSetUsage =
-    "usage: quorvel-arm set FILE Field=Value...\n"
+    "usage: quorvel-arm set FILE... Field=Value...\n"
     "\n"
-    "Changes fields of one file with the rules of import, e.g.\n"
-    "  quorvel-arm set knight.arm Strength=5 Race=Human \"Description=Brave and true\"\n";
+    "Changes fields of the files with the rules of import, all files or none. An argument\n"
+    "holding '=' is an assignment; put '--' before a file name that holds one. Fields are named\n"
+    "as in the CSV or as show labels them, e.g.\n"
+    "  quorvel-arm set knight.arm Strength=5 Race=Human \"Description=Brave and true\"\n"
+    "  quorvel-arm set units/*.arm \"Second Race=Elf\"\n";
 
 constexpr std::string_view kCheckUsage =
     "usage: quorvel-arm check FILE|DIR...\n"
@@ -73,83 +81,158 @@ bool WantsHelp(const std::vector<std::string>& args) {
     return args.size() == 1 && (args[0] == "--help" || args[0] == "-h");
 }
 
-int RunShow(const std::vector<std::string>& args) {
-    bool json = false;
-    bool raw = false;
-    std::vector<std::string> files;
+// An option a command takes: its short and long spelling, and whether it takes a value.
+struct Option {
+    std::string_view shortName;  // "-o", or empty
+    std::string_view longName;   // "--output"
+    bool takesValue = false;
+};
+
+// A command line split into options and operands. "--" ends the options; "-" is an operand.
+struct ParsedArgs {
+    std::vector<std::pair<std::string_view, std::string>> options;  // long name, value
+    std::vector<std::string> operands;
+    std::optional<std::string> problem;
+    bool Has(std::string_view longName) const {
+        for (const auto& o : options)
+            if (o.first == longName) return true;
+        return false;
+    }
+};
+
+// One argument that starts with '-': "--name", "--name=value", "-o", "-ovalue". Takes the value
+// from the next argument where the option needs one and the argument holds none.
+std::optional<std::string> ParseOption(const std::vector<Option>& known,
+                                       const std::vector<std::string>& args, std::size_t& i,
+                                       ParsedArgs& parsed) {
+    const std::string& a = args[i];
+    const bool isLong = a.rfind("--", 0) == 0;
+    const std::size_t eq = isLong ? a.find('=') : std::string::npos;
+    const std::string name = isLong ? a.substr(0, eq) : a.substr(0, 2);
+    for (const Option& o : known) {
+        if (name != (isLong ? o.longName : o.shortName)) continue;
+        std::optional<std::string> value;
+        if (isLong && eq != std::string::npos) value = a.substr(eq + 1);
+        if (!isLong && a.size() > 2) value = a.substr(2);
+        if (!o.takesValue && value) return name + " takes no value";
+        if (o.takesValue && !value) {
+            if (i + 1 == args.size()) return name + " needs a file";
+            value = args[++i];
+        }
+        parsed.options.emplace_back(o.longName, value.value_or(""));
+        return std::nullopt;
+    }
+    return "unknown option " + a;
+}
+
+ParsedArgs Parse(const std::vector<Option>& known, const std::vector<std::string>& args) {
+    ParsedArgs parsed;
     bool options = true;
-    for (const std::string& a : args) {
+    for (std::size_t i = 0; i < args.size() && !parsed.problem; ++i) {
+        const std::string& a = args[i];
         if (options && a == "--") {
             options = false;
-        } else if (options && a == "--json") {
-            json = true;
-        } else if (options && a == "--raw") {
-            raw = true;
         } else if (options && a.size() > 1 && a[0] == '-') {
-            return Usage("show", "show: unknown option " + a);
+            parsed.problem = ParseOption(known, args, i, parsed);
+        } else {
+            parsed.operands.push_back(a);
+        }
+    }
+    return parsed;
+}
+
+int RunShow(const std::vector<std::string>& args) {
+    const ParsedArgs p = Parse({{"", "--json"}, {"", "--raw"}}, args);
+    if (p.problem) return Usage("show", "show: " + *p.problem);
+    if (p.operands.empty()) return Usage("show", "show: no file named");
+    return cli::Show(p.operands, p.Has("--json"), p.Has("--raw"));
+}
+
+int RunExport(const std::vector<std::string>& args) {
+    const ParsedArgs p = Parse({{"-o", "--output", true}}, args);
+    if (p.problem) return Usage("export", "export: " + *p.problem);
+    if (p.operands.empty()) return Usage("export", "export: no file or directory named");
+    std::optional<std::string> out;
+    for (const auto& [name, value] : p.options)
+        out = value;  // the last -o counts
+    if (out && out->empty()) return Usage("export", "export: -o needs a file");
+    return cli::Export(p.operands, out);
+}
+
+int RunImport(const std::vector<std::string>& args) {
+    const ParsedArgs p = Parse({{"", "--dry-run"}}, args);
+    if (p.problem) return Usage("import", "import: " + *p.problem);
+    if (p.operands.size() != 1) return Usage("import", "import: name one CSV file");
+    return cli::Import(p.operands[0], p.Has("--dry-run"));
+}
+
+int RunCheck(const std::vector<std::string>& args) {
+    const ParsedArgs p = Parse({}, args);
+    if (p.problem) return Usage("check", "check: " + *p.problem);
+    if (p.operands.empty()) return Usage("check", "check: no file or directory named");
+    return cli::Check(p.operands);
+}
+
+// set FILE... Field=Value...: an argument holding '=' is an assignment, and the first one ends
+// the files; "--" makes the argument after it a file name whatever it holds.
+int RunSet(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    std::vector<std::pair<std::string, std::string>> values;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--" && i + 1 == args.size()) {
+            return Usage("set", "set: '--' is not followed by a file name");
+        }
+        const bool forcedFile = args[i] == "--" && i + 1 < args.size();
+        const std::string& a = forcedFile ? args[++i] : args[i];
+        const std::size_t eq = a.find('=');
+        if (!forcedFile && eq != std::string::npos && eq > 0) {
+            values.emplace_back(a.substr(0, eq), a.substr(eq + 1));
+        } else if (!forcedFile && a.size() > 1 && a[0] == '-') {
+            return Usage("set", "set: unknown option " + a);
+        } else if (!values.empty() || (!forcedFile && eq == 0)) {
+            return Usage("set", "set: '" + a + "' is not Field=Value");
         } else {
             files.push_back(a);
         }
     }
-    if (files.empty()) return Usage("show", "show: no file named");
-    return cli::Show(files, json, raw);
-}
-
-int RunExport(const std::vector<std::string>& args) {
-    std::optional<std::string> out;
-    std::vector<std::string> inputs;
-    bool options = true;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (options && a == "--") {
-            options = false;
-        } else if (options && a == "-o") {
-            if (i + 1 == args.size()) return Usage("export", "export: -o needs a file");
-            out = args[++i];
-        } else if (options && a.size() > 1 && a[0] == '-') {
-            return Usage("export", "export: unknown option " + a);
-        } else {
-            inputs.push_back(a);
-        }
+    if (values.empty() && files.size() > 1) {
+        return Usage("set", "set: '" + files.back() + "' is not Field=Value");
     }
-    if (inputs.empty()) return Usage("export", "export: no file or directory named");
-    return cli::Export(inputs, out);
-}
-
-int RunImport(const std::vector<std::string>& args) {
-    const bool dryRun = !args.empty() && args[0] == "--dry-run";
-    const std::size_t first = dryRun ? 1 : 0;
-    if (args.size() != first + 1) return Usage("import", "import: name one CSV file");
-    return cli::Import(args[first], dryRun);
-}
-
-int RunCheck(const std::vector<std::string>& args) {
-    if (args.empty()) return Usage("check", "check: no file or directory named");
-    return cli::Check(args);
-}
-
-int RunSet(const std::vector<std::string>& args) {
-    if (args.size() < 2) return Usage("set", "set: name a file and at least one Field=Value");
-    std::vector<std::pair<std::string, std::string>> values;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::size_t eq = args[i].find('=');
-        if (eq == std::string::npos || eq == 0) {
-            return Usage("set", "set: '" + args[i] + "' is not Field=Value");
-        }
-        values.emplace_back(args[i].substr(0, eq), args[i].substr(eq + 1));
+    if (files.empty() || values.empty()) {
+        return Usage("set", "set: name a file and at least one Field=Value");
     }
-    return cli::Set({args[0]}, values);
+    return cli::Set(files, values);
 }
 
-}  // namespace
+// For the shell's completion: "fields" prints the field names, "values FIELD" the entries of
+// the field's list (none for a number or a text), one a line.
+int Complete(const std::vector<std::string>& args) {
+    if (args.size() == 1 && args[0] == "fields") {
+        for (const cli::EditField& f : cli::EditFields())
+            std::cout << f.column << '\n';
+        return 0;
+    }
+    if (args.size() == 2 && args[0] == "values") {
+        if (const cli::EditField* f = cli::FindEditField(args[1])) {
+            for (const std::string_view entry : cli::ListEntries(*f))
+                std::cout << entry << '\n';
+        }
+        return 0;
+    }
+    return Usage("", "--complete takes 'fields' or 'values FIELD'");
+}
 
-int main(int argc, char* argv[]) {
-    const std::vector<std::string> all(argv + 1, argv + argc);
+int Run(const std::vector<std::string>& all) {
     if (all.empty()) return Usage("", "no command given");
     const std::string& command = all[0];
     const std::vector<std::string> args(all.begin() + 1, all.end());
     if (command == "--help" || command == "-h") {
         std::cout << kUsage;
+        return 0;
+    }
+    if (command == "--complete") return Complete(args);
+    if (command == "--version") {
+        std::cout << "quorvel-arm " << QUORVEL_VERSION << '\n';
         return 0;
     }
 
@@ -172,4 +255,11 @@ int main(int argc, char* argv[]) {
         return c.run(args);
     }
     return Usage("", "unknown command " + command);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    cli::StandardOutputGuard output;
+    return output.Finish(Run(std::vector<std::string>(argv + 1, argv + argc)));
 }

@@ -7,6 +7,7 @@ namespace cli {
 namespace {
 
 constexpr std::size_t kQuotedCharacters = 40;
+std::size_t reported = 0;  // the lines Report wrote in this run
 
 // The length of the text's first `count` characters, a UTF-8 sequence counting as one.
 std::size_t PrefixOfCharacters(std::string_view text, std::size_t count) {
@@ -40,6 +41,13 @@ std::string Printable(std::string_view text) {
 
 void Report(const std::string& where, const std::string& what) {
     std::cerr << "quorvel-arm: " << Printable(where) << ": " << Printable(what) << '\n';
+    ++reported;
+}
+
+void ReportNothingWritten(const std::string& where) {
+    const std::size_t problems = reported;
+    Report(where, std::to_string(problems) + (problems == 1 ? " problem" : " problems") +
+                      "; nothing was written");
 }
 
 std::string Quoted(std::string_view value) {

@@ -10,6 +10,9 @@ namespace cli {
 
 // "quorvel-arm: WHERE: WHAT" on standard error, control characters escaped.
 void Report(const std::string& where, const std::string& what);
+// The last line of a command that refused what it was given: how many problems were reported
+// before it, and that nothing was written ("roster.csv: 3 problems; nothing was written").
+void ReportNothingWritten(const std::string& where);
 // The text with each control character written as an escape: \n, \r, \t, \0, \e, else \xHH.
 std::string Printable(std::string_view text);
 // A value in single quotes, as messages quote what the user gave; a value longer than 40

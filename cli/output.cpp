@@ -103,8 +103,8 @@ std::string JsonObject(const LoadedFile& file, bool raw) {
         const bool number = f.kind == ValueKind::Number;
         out += ", " + Json(f.column) + ": " + (number ? shown.text : Json(shown.text));
         if (shown.windowShows) {
-            storedOnly +=
-                (storedOnly.empty() ? "" : ", ") + Json(f.column) + ": " + Json(*shown.windowShows);
+            storedOnly += (storedOnly.empty() ? "" : ", ") + Json(f.column) + ": " +
+                          (number ? *shown.windowShows : Json(*shown.windowShows));
         }
     }
     out += ", \"StoredOnly\": {" + storedOnly + "}";

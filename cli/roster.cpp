@@ -148,6 +148,7 @@ class RosterImport {
     }
     std::string PathOf(const csv::Row& row) const;
     bool Unchanged(const csv::Row& row, const army::TArmyRecord& stored) const;
+    std::string WidthProblem(std::size_t cells) const;
     bool ApplyRow(const csv::Row& row, const std::string& where, army::TArmyRecord& rec);
     void PrintChanges(const std::string& path, const army::TArmyRecord& before,
                       const army::TArmyRecord& after) const;
@@ -158,26 +159,29 @@ class RosterImport {
     std::size_t fileColumn_ = 0;
     std::optional<std::size_t> fingerprintColumn_;
     std::vector<const EditField*> fields_;  // per column; null for File and Fingerprint
+    std::vector<std::string> columns_;      // the header's names
     Batch batch_;
     bool ok_ = true;
 };
 
 bool RosterImport::ReadHeader(const csv::Row& header) {
-    std::set<std::string> names;  // lower case
+    std::set<std::string> names;  // the fields' column names, in lower case
     std::optional<std::size_t> fileColumn;
     for (std::size_t c = 0; c < header.cells.size(); ++c) {
         const std::string& name = header.cells[c];
         const EditField* field = FindEditField(name);
         const bool isFile = army::SameTextIgnoringCase(name, kFileColumn);
         const bool isFingerprint = army::SameTextIgnoringCase(name, kFingerprintColumn);
-        if (!names.insert(army::LowerCase(name)).second) {
+        // A field may be named by its column name or its label; either way only once.
+        if (!names.insert(army::LowerCase(field ? field->column : name)).second) {
             Refuse(At(1), "column " + Quoted(name) + " appears twice");
         } else if (!field && !isFile && !isFingerprint) {
-            Refuse(At(1), "column " + Quoted(name) + " is no field of an army record");
+            Refuse(At(1), "column " + Quoted(name) + " " + NoSuchField(name));
         }
         if (isFile) fileColumn = c;
         if (isFingerprint) fingerprintColumn_ = c;
         fields_.push_back(field);
+        columns_.push_back(name);
     }
     if (!fileColumn) {
         Refuse(At(1), "no File column names the army files");
@@ -185,6 +189,17 @@ bool RosterImport::ReadHeader(const csv::Row& header) {
     }
     fileColumn_ = *fileColumn;
     return ok_;
+}
+
+// A row of the wrong width names the first column it lacks, or the first it has too many.
+std::string RosterImport::WidthProblem(std::size_t cells) const {
+    const std::string counts =
+        "has " + std::to_string(cells) + " fields, the header " + std::to_string(columns_.size());
+    if (cells > columns_.size()) {
+        return counts + ": column " + std::to_string(columns_.size() + 1) + " has no header";
+    }
+    return counts + ": no cell for column " + std::to_string(cells + 1) + " (" +
+           Quoted(columns_[cells]) + ")";
 }
 
 // The army file a row names: a relative path starts at the CSV's folder.
@@ -216,8 +231,7 @@ bool RosterImport::ApplyRow(const csv::Row& row, const std::string& where, army:
 void RosterImport::CheckRow(const csv::Row& row) {
     const std::string where = At(row.line);
     if (row.cells.size() != fields_.size()) {
-        Refuse(where, "has " + std::to_string(row.cells.size()) + " fields, the header " +
-                          std::to_string(fields_.size()));
+        Refuse(where, WidthProblem(row.cells.size()));
         return;
     }
     const std::string path = PathOf(row);
@@ -261,7 +275,7 @@ void RosterImport::PrintChanges(const std::string& path, const army::TArmyRecord
 
 int RosterImport::Finish() {
     if (!ok_) {
-        Report(name_, "nothing was written");
+        ReportNothingWritten(name_);
         return 1;
     }
     return dryRun_ ? 0 : batch_.Commit();
@@ -310,7 +324,7 @@ int Import(const std::string& csvPath, bool dryRun) {
         return 1;
     }
     try {
-        if (!ReadRows(input, import)) return 1;
+        ReadRows(input, import);  // a refused header ends the reading; Finish reports it
     } catch (const csv::ParseError& e) {
         import.Broken(e.line(), ParseProblem(e));
     } catch (const army::InOutError& e) {

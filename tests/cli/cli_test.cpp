@@ -231,14 +231,18 @@ TEST_F(CliTest, OneRefusedValueWritesNoFileAndNamesLineColumnAndValue) {
     };
     const Case cases[] = {
         {"Strength", "3", "10", "Strength: '10' is above the limit 9"},
-        {"Race", "None", "Goblin", "Race: 'Goblin' is not an entry of the list"},
+        {"Race", "None", "Goblin",
+         "Race: 'Goblin' is not a race; the races are None, Human, Dwarf, Elf, Orc, Gnoll, Demon, "
+         "Undead, Dragon"},
         {"Name", "Alpha", "Seventeen chars!!",
          "Name: 'Seventeen chars!!' is longer than the field's 16 characters"},
         {"Cost", "0", "12a", "Cost: '12a' is not a valid integer value"},
         {"Cost", "0", "-1", "Cost: '-1' is below 0"},
         {"Name", "Alpha", "\xD0\x96uk",
          "Name: '\xD0\x96uk' holds a character the army file cannot store"},
-        {"Facing", "North", "Up", "Facing: 'Up' is not an entry of the list"},
+        {"Facing", "North", "Up",
+         "Facing: 'Up' is not a facing; the facings are North, Northwest, West, Southwest, South, "
+         "Southeast, East, Northeast"},
     };
     const std::string a = Bytes(Unit("Alpha", 3));
     const std::string b = Bytes(Unit("Beta", 4));
@@ -313,17 +317,18 @@ TEST_F(CliTest, ShowJsonParsesAndMarksWhatTheEditorCannotShow) {
     EXPECT_EQ(odd["Strength"], 12);
     EXPECT_EQ(odd["Race"], "goblin");
     EXPECT_EQ(odd["CombatTerrain"], "Mountains");
-    // The pattern bytes put most numbers above their limits too.
-    EXPECT_EQ(odd["StoredOnly"], (nlohmann::json{{"Strength", "9"},
-                                                 {"Cost", "10000"},
-                                                 {"CombatValue", "9"},
-                                                 {"Hits", "4"},
-                                                 {"Move", "99"},
-                                                 {"Setup", "3000"},
-                                                 {"Sounds", "16"},
-                                                 {"SpecialValue", "9"},
-                                                 {"Turns", "5"},
-                                                 {"Upkeep", "15"},
+    // The pattern bytes put most numbers above their limits too. What the editor shows instead
+    // has the type of the field itself: a number for a number.
+    EXPECT_EQ(odd["StoredOnly"], (nlohmann::json{{"Strength", 9},
+                                                 {"Cost", 10000},
+                                                 {"CombatValue", 9},
+                                                 {"Hits", 4},
+                                                 {"Move", 99},
+                                                 {"Setup", 3000},
+                                                 {"Sounds", 16},
+                                                 {"SpecialValue", 9},
+                                                 {"Turns", 5},
+                                                 {"Upkeep", 15},
                                                  {"Race", "None"},
                                                  {"SecondRace", "None"},
                                                  {"MoveBonus1", "None"},
@@ -334,6 +339,9 @@ TEST_F(CliTest, ShowJsonParsesAndMarksWhatTheEditorCannotShow) {
                                                  {"MoveSound", ""},
                                                  {"Facing", ""}}))
         << odd["StoredOnly"].dump();
+    for (const auto& [column, value] : odd["StoredOnly"].items()) {
+        EXPECT_EQ(value.type(), odd[column].type()) << column;
+    }
     EXPECT_EQ(odd["Opaque1"].get<std::string>().size(), 2u);
     EXPECT_EQ(odd["Opaque2"].get<std::string>().size(), 20u);
     EXPECT_EQ(doc[1]["Name"], "Knight");
@@ -421,12 +429,15 @@ TEST_F(CliTest, RosterProblemsAreRefusedBeforeAnyWrite) {
         const char* message;
     };
     const Case cases[] = {
-        {"File,Strenght\r\na.arm,2\r\n", ":1: column 'Strenght' is no field of an army record"},
+        {"File,Strenght\r\na.arm,2\r\n",
+         ":1: column 'Strenght' is no field of an army record; did you mean Strength?"},
         {"Name\r\nX\r\n", ":1: no File column names the army files"},
         {"File,Name,name\r\na.arm,X,Y\r\n", ":1: column 'name' appears twice"},
         {"File,Strength\r\na.arm,2\r\na.arm,3\r\n", "a.arm: the same file as "},
-        {"File,Strength\r\na.arm\r\n", ":2: has 1 fields, the header 2"},
-        {"File,Name\r\na.arm,\"open\r\n", ":2: a quoted field is not closed"},
+        {"File,Strength\r\na.arm\r\n",
+         ":2: has 1 fields, the header 2: no cell for column 2 ('Strength')"},
+        {"File,Strength\r\na.arm,1,\r\n", ":2: has 3 fields, the header 2: column 3 has no header"},
+        {"File,Name\r\na.arm,\"open\r\n", ":2: column 2 (Name): a quoted field is not closed"},
         {"File,Name\r\nmissing.arm,X\r\n", "missing.arm: File not found"},
     };
     for (const Case& c : cases) {
@@ -611,7 +622,7 @@ TEST_F(CliTest, MessagesEscapeControlCharactersAndShortenLongValues) {
                          ":2: Name: '\\e[31mRed\\r\\nalert xxxxxxxxxxxxxxxxxxxxxxxx...' is "
                          "longer than the field's 16 characters\n"
                          "quorvel-arm: " +
-                         P("roster.csv") + ": nothing was written\n");
+                         P("roster.csv") + ": 1 problem; nothing was written\n");
 
     const Result named = Arm({"set", P("new\nline\x01.arm"), "Strength=1"});
     EXPECT_EQ(named.status, 1);
@@ -754,7 +765,7 @@ TEST_F(CliTest, LineNumbersStayRightInALongRoster) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "quorvel-arm: " + P("roster.csv") + ":" + std::to_string(badLine) +
                          ": Strength: '10' is above the limit 9\nquorvel-arm: " + P("roster.csv") +
-                         ": nothing was written\n");
+                         ": 1 problem; nothing was written\n");
 }
 
 // Starts a program without waiting for it; its output is discarded.
@@ -966,7 +977,7 @@ TEST_F(CliTest, RowWhoseFileChangedSinceTheExportIsRefused) {
                          ": changed since the roster was exported; export again, or drop the "
                          "Fingerprint column to apply the row as it is\n"
                          "quorvel-arm: " +
-                         P("roster.csv") + ": nothing was written\n");
+                         P("roster.csv") + ": 1 problem; nothing was written\n");
     EXPECT_EQ(ReadFile(dir_ / "b.arm"), b);
     EXPECT_EQ(ReadFile(dir_ / "a.arm"), Bytes(Unit("Alpha", 1)));
 

@@ -147,9 +147,8 @@ while IFS='|' read -r name user command var want_status want_msg want_tree; do
     want_err=""
     [ "$want_msg" = - ] || want_err="quorvel-arm: $path: $want_msg"
     # A set refused before writing ends with its summary line.
-    if [ "$command" = set ] && [ "$want_status" = 1 ] &&
-        [[ $want_msg != *"(nothing was written)" ]]; then
-        want_err+=$'\n'"quorvel-arm: $path: nothing was written"
+    if [ "$command" = set ] && [ "$want_status" = 1 ] && [[ $want_msg != *"(nothing was written)" ]]; then
+        want_err+=$'\n'"quorvel-arm: $path: 1 problem; nothing was written"
     fi
     got_err=$(cat "$work.err")
     if [ "$got_err" != "$want_err" ]; then
