@@ -43,25 +43,6 @@ class NumericCellKeys : public QObject {
 
 }  // namespace
 
-std::span<const std::string_view> ListEntries(cli::ValueKind kind) {
-    switch (kind) {
-        case cli::ValueKind::Special:
-            return army::SpecialAbilities;
-        case cli::ValueKind::Terrain:
-            return army::CombatBonusTerrains;
-        case cli::ValueKind::Race:
-            return army::Races;
-        case cli::ValueKind::MoveBonus:
-            return army::MoveBonuses;
-        case cli::ValueKind::MoveSound:
-            return army::MoveSounds;
-        case cli::ValueKind::Facing:
-            return army::Facings;
-        default:
-            return {};
-    }
-}
-
 QWidget* CellDelegate::NumberEditor(QWidget* parent, const army::NumericField& field) const {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QStringLiteral("numberCellEditor"));
@@ -105,7 +86,7 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     }
     auto* list = new QComboBox(parent);
     list->setObjectName(QStringLiteral("listCellEditor"));
-    for (std::string_view entry : ListEntries(field.kind))
+    for (std::string_view entry : cli::ListEntries(field))
         list->addItem(FromView(entry));
     return list;
 }

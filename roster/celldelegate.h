@@ -13,9 +13,6 @@
 
 namespace roster {
 
-// The entries of a list field, in display order; empty for a field that is no list.
-std::span<const std::string_view> ListEntries(cli::ValueKind kind);
-
 class CellDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
