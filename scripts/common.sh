@@ -10,7 +10,7 @@ QUORVEL_PACKAGES=(
   desktop-file-utils appstream libxml2-utils dpkg-dev groff-base lintian xvfb xdotool
   libbenchmark-dev hyperfine time
   clang libclang-rt-14-dev strace util-linux acl attr
-  nodejs
+  nodejs python3
 )
 # NodeSource's nodejs brings its own npm; Debian's needs Debian's npm package.
 command -v npm >/dev/null || QUORVEL_PACKAGES+=(npm)
