@@ -198,12 +198,6 @@ void RosterModel::Append(std::vector<UnitFile> units) {
     endInsertRows();
 }
 
-int RosterModel::RowOfPath(const std::string& path) const {
-    const auto it = std::find_if(units_.begin(), units_.end(),
-                                 [&](const UnitFile& u) { return u.path == path; });
-    return it == units_.end() ? -1 : static_cast<int>(it - units_.begin());
-}
-
 void RosterModel::ReplaceUnit(int row, UnitFile unit) {
     UnitFile& slot = units_[static_cast<std::size_t>(row)];
     const bool before = slot.HasEdits();

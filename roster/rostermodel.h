@@ -56,8 +56,6 @@ class RosterModel : public QAbstractTableModel {
     void Clear();
     void Append(std::vector<UnitFile> units);
     const UnitFile& Unit(int row) const { return units_[static_cast<std::size_t>(row)]; }
-    // The row of the file at the path, or -1.
-    int RowOfPath(const std::string& path) const;
     // Replaces a row with the file as now read, edits and all (an external change or a save).
     void ReplaceUnit(int row, UnitFile unit);
     // Every cell's text of a row, case-folded, for the filter.

@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "balancechart.h"
 #include "celldelegate.h"
@@ -328,10 +330,14 @@ void RosterWindow::ReadChangedFiles() {
         if (unit.HasEdits() || StampOf(unit.path) == unit.stamp) continue;
         model_.ReplaceUnit(row, ReadUnitFile(unit.path));
     }
+    std::unordered_set<std::string_view> known;
+    known.reserve(static_cast<std::size_t>(model_.rowCount()));
+    for (int row = 0; row < model_.rowCount(); ++row)
+        known.insert(model_.Unit(row).path);
     std::vector<UnitFile> added;
     try {
         for (const std::string& path : ListArmyFiles(LocalPath(folder_))) {
-            if (model_.RowOfPath(path) < 0) added.push_back(ReadUnitFile(path));
+            if (!known.contains(path)) added.push_back(ReadUnitFile(path));
         }
     } catch (const std::exception&) {
         return;  // the folder is gone: the rows already show their files as missing
