@@ -1,40 +1,74 @@
 #include "folderloader.h"
 
+#include <QElapsedTimer>
+
+#include <memory>
+
 #include "rostermodel.h"
 
 namespace roster {
 
-FolderLoader::FolderLoader(RosterModel* model, QObject* parent) : QObject(parent), model_(model) {
-    timer_.setInterval(0);
-    connect(&timer_, &QTimer::timeout, this, &FolderLoader::ReadSlice);
+FolderLoader::FolderLoader(RosterModel* model, QObject* parent) : QObject(parent), model_(model) {}
+
+FolderLoader::~FolderLoader() {
+    Stop();
+}
+
+void FolderLoader::Stop() {
+    if (worker_.joinable()) {
+        worker_.request_stop();
+        worker_.join();
+    }
+    ++reading_;  // batches of the stopped reading still queued are dropped when they arrive
+    busy_ = false;
 }
 
 void FolderLoader::Start(const std::string& folder) {
     std::vector<std::string> paths = ListArmyFiles(folder);
-    timer_.stop();
+    Stop();
     model_->Clear();
-    paths_ = std::move(paths);
-    next_ = 0;
-    if (paths_.empty()) {
+    if (paths.empty()) {
         emit finished();
         return;
     }
-    timer_.start();
+    busy_ = true;
+    worker_ = std::jthread(
+        [this, paths = std::move(paths), reading = reading_](const std::stop_token& stop) mutable {
+            Read(stop, std::move(paths), reading);
+        });
 }
 
-void FolderLoader::ReadSlice() {
+// On the reading thread: reads the files and posts a batch of them to the window's thread
+// every kBatchMs, with the rows' filter texts made ready here rather than at the first key.
+void FolderLoader::Read(const std::stop_token& stop, std::vector<std::string> paths,
+                        unsigned reading) {
+    const int total = static_cast<int>(paths.size());
     QElapsedTimer clock;
     clock.start();
-    std::vector<UnitFile> units;
-    while (next_ < paths_.size() && clock.elapsed() < kSliceMs) {
-        units.push_back(ReadUnitFile(paths_[next_++]));
+    Batch batch;
+    for (int done = 1; done <= total && !stop.stop_requested(); ++done) {
+        batch.units.push_back(ReadUnitFile(paths[static_cast<std::size_t>(done - 1)]));
+        batch.searchTexts.push_back(SearchTextOf(batch.units.back()));
+        if (done < total && clock.elapsed() < kBatchMs) continue;
+        auto handed = std::make_shared<Batch>(std::move(batch));
+        batch = {};
+        QMetaObject::invokeMethod(
+            this,
+            [this, reading, handed, done, total] {
+                Take(reading, std::move(*handed), done, total);
+            },
+            Qt::QueuedConnection);
+        clock.restart();
     }
-    model_->Append(std::move(units));
-    emit progress(static_cast<int>(next_), static_cast<int>(paths_.size()));
-    if (Busy()) return;
-    timer_.stop();
-    paths_.clear();
-    next_ = 0;
+}
+
+void FolderLoader::Take(unsigned reading, Batch batch, int done, int total) {
+    if (reading != reading_) return;
+    model_->Append(std::move(batch.units), std::move(batch.searchTexts));
+    emit progress(done, total);
+    if (done < total) return;
+    worker_.join();
+    busy_ = false;
     emit finished();
 }
 

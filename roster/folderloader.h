@@ -1,13 +1,16 @@
-// Reads a folder's army files into the model in slices of the event loop, so that a large
-// folder never holds the window still for long; reports its progress as it goes.
+// Reads a folder's army files on a thread of its own and hands them to the model in batches, so
+// that the window goes on painting and taking keys while a large folder is read; reports its
+// progress as it goes.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
+#include <QString>
 
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "unitfile.h"
 
 namespace roster {
 
@@ -17,26 +20,35 @@ class FolderLoader : public QObject {
     Q_OBJECT
 
   public:
-    // The longest a slice of reading keeps the event loop busy.
-    static constexpr int kSliceMs = 40;
+    // How often the reading thread hands what it has read to the window.
+    static constexpr int kBatchMs = 40;
 
     explicit FolderLoader(RosterModel* model, QObject* parent = nullptr);
-    // Empties the model and starts reading the files; throws army::InOutError when the folder
-    // cannot be listed.
+    ~FolderLoader() override;
+
+    // Stops any reading still going on, empties the model and starts reading the files; throws
+    // army::InOutError when the folder cannot be listed.
     void Start(const std::string& folder);
-    bool Busy() const { return next_ < paths_.size(); }
+    bool Busy() const { return busy_; }
 
   signals:
     void progress(int done, int total);
     void finished();
 
   private:
-    void ReadSlice();
+    struct Batch {
+        std::vector<UnitFile> units;
+        std::vector<QString> searchTexts;
+    };
+
+    void Stop();
+    void Read(const std::stop_token& stop, std::vector<std::string> paths, unsigned reading);
+    void Take(unsigned reading, Batch batch, int done, int total);
 
     RosterModel* model_;
-    std::vector<std::string> paths_;
-    std::size_t next_ = 0;
-    QTimer timer_;
+    std::jthread worker_;
+    unsigned reading_ = 0;  // which Start the batches in the event queue belong to
+    bool busy_ = false;
 };
 
 }  // namespace roster

@@ -68,6 +68,21 @@ class FieldEdit : public QUndoCommand {
 
 }  // namespace
 
+QString CellText(const UnitFile& unit, int column) {
+    if (column == kFileColumn) return unit.fileName;
+    if (!unit.Readable()) return column == kFileColumn + 1 ? unit.error : QString();
+    return FromUtf8(cli::Show(unit.edited, FieldOfColumn(column)).text);
+}
+
+QString SearchTextOf(const UnitFile& unit) {
+    QString text;
+    for (int c = 0; c < ColumnCount(); ++c) {
+        text += CellText(unit, c);
+        text += QChar(0x1F);
+    }
+    return text.toCaseFolded();
+}
+
 RosterModel::RosterModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int RosterModel::rowCount(const QModelIndex& parent) const {
@@ -91,7 +106,7 @@ QVariant RosterModel::CellData(const UnitFile& unit, int column, int role) const
             case Qt::DisplayRole:
             case Qt::EditRole:
             case kSortRole:
-                return unit.fileName;
+                return CellText(unit, column);
             case Qt::ToolTipRole:
                 return QFile::decodeName(QByteArray::fromStdString(unit.path));
             case Qt::FontRole: {
@@ -108,10 +123,10 @@ QVariant RosterModel::CellData(const UnitFile& unit, int column, int role) const
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return FromUtf8(cli::Show(unit.edited, field).text);
+            return CellText(unit, column);
         case kSortRole:
             if (IsNumberColumn(column)) return army::GetNumber(unit.edited, field.field);
-            return FromUtf8(cli::Show(unit.edited, field).text);
+            return CellText(unit, column);
         case kNumberRole:
             if (!IsNumberColumn(column)) return {};
             return army::GetNumber(unit.edited, field.field);
@@ -142,8 +157,7 @@ QVariant RosterModel::ErrorRowData(const UnitFile& unit, int column, int role) c
     switch (role) {
         case Qt::DisplayRole:
         case kSortRole:
-            if (column == kFileColumn) return unit.fileName;
-            return column == kFileColumn + 1 ? unit.error : QString();
+            return CellText(unit, column);
         case Qt::ToolTipRole:
             return unit.error;
         case Qt::ForegroundRole:
@@ -188,12 +202,14 @@ void RosterModel::Clear() {
     }
 }
 
-void RosterModel::Append(std::vector<UnitFile> units) {
+void RosterModel::Append(std::vector<UnitFile> units, std::vector<QString> searchTexts) {
     if (units.empty()) return;
     const int first = rowCount();
     beginInsertRows({}, first, first + static_cast<int>(units.size()) - 1);
     for (UnitFile& unit : units)
         units_.push_back(std::move(unit));
+    for (QString& text : searchTexts)
+        searchText_.emplace_back(std::move(text));
     searchText_.resize(units_.size());
     endInsertRows();
 }
@@ -209,14 +225,7 @@ void RosterModel::ReplaceUnit(int row, UnitFile unit) {
 
 const QString& RosterModel::SearchText(int row) const {
     std::optional<QString>& cached = searchText_[static_cast<std::size_t>(row)];
-    if (!cached) {
-        QString text;
-        for (int c = 0; c < ColumnCount(); ++c) {
-            text += data(index(row, c), Qt::DisplayRole).toString();
-            text += QChar(0x1F);  // no cell holds it, so no match spans two cells
-        }
-        cached = text.toCaseFolded();
-    }
+    if (!cached) cached = SearchTextOf(Unit(row));
     return *cached;
 }
 

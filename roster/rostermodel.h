@@ -37,6 +37,12 @@ struct Refusal {
     QString reason;
 };
 
+// The text a cell shows.
+QString CellText(const UnitFile& unit, int column);
+// Every cell's text of a row, case-folded, for the filter; a character no cell holds separates
+// the cells, so that no match spans two of them.
+QString SearchTextOf(const UnitFile& unit);
+
 class RosterModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -54,11 +60,12 @@ class RosterModel : public QAbstractTableModel {
 
     // Rows.
     void Clear();
-    void Append(std::vector<UnitFile> units);
+    // Adds rows, with their filter texts when they are ready (else they are made when needed).
+    void Append(std::vector<UnitFile> units, std::vector<QString> searchTexts = {});
     const UnitFile& Unit(int row) const { return units_[static_cast<std::size_t>(row)]; }
     // Replaces a row with the file as now read, edits and all (an external change or a save).
     void ReplaceUnit(int row, UnitFile unit);
-    // Every cell's text of a row, case-folded, for the filter.
+    // The row's filter text (see SearchTextOf).
     const QString& SearchText(int row) const;
 
     // Edits. All values that the fields' rules accept become one undoable step; the others are

@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -106,8 +105,6 @@ RosterWindow::RosterWindow(const QString& folder, QWidget* parent) : QMainWindow
     rescan_.setSingleShot(true);
     rescan_.setInterval(200);
     connect(&rescan_, &QTimer::timeout, this, &RosterWindow::ReadChangedFiles);
-    prepareSearch_.setInterval(0);
-    connect(&prepareSearch_, &QTimer::timeout, this, &RosterWindow::PrepareSearchSlice);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { rescan_.start(); });
     resize(1160, 620);
     OpenFolder(folder);
@@ -216,7 +213,6 @@ bool RosterWindow::OpenFolder(const QString& folder) {
     if (!SettleUnsavedEdits()) return false;
     const QString absolute = QDir(folder.isEmpty() ? QStringLiteral(".") : folder).absolutePath();
     emptyLine_->hide();
-    prepareSearch_.stop();
     chart_->SetPaused(true);
     try {
         loader_.Start(LocalPath(absolute));
@@ -250,19 +246,6 @@ void RosterWindow::ReadingFinished() {
     }
     statusBar()->showMessage(status);
     chart_->SetPaused(false);
-    searchPrepared_ = 0;
-    prepareSearch_.start();
-}
-
-// Builds the rows' filter texts while the user does nothing, a slice at a time, so that the
-// first keystroke in the filter box does not wait for all of them.
-void RosterWindow::PrepareSearchSlice() {
-    QElapsedTimer clock;
-    clock.start();
-    while (searchPrepared_ < model_.rowCount() && clock.elapsed() < FolderLoader::kSliceMs) {
-        model_.SearchText(searchPrepared_++);
-    }
-    if (searchPrepared_ >= model_.rowCount()) prepareSearch_.stop();
 }
 
 void RosterWindow::UpdateTitle() {

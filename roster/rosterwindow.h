@@ -74,7 +74,6 @@ class RosterWindow : public QMainWindow {
     void CreateActions();
     void UpdateTitle();
     void ReadingFinished();
-    void PrepareSearchSlice();
     bool SettleUnsavedEdits();
     void SelectSourceRow(int row);
     void ChooseFolder();
@@ -94,8 +93,6 @@ class RosterWindow : public QMainWindow {
     QFileSystemWatcher watcher_;
     QTimer rescan_;
     QTimer showProgress_;
-    QTimer prepareSearch_;
-    int searchPrepared_ = 0;  // rows whose filter text is ready
 };
 
 }  // namespace roster

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QScatterSeries>
 #include <QTest>
+#include <QThread>
 
 #include "balancechart.h"
 #include "columns.h"
@@ -70,6 +71,7 @@ class WindowTest : public QObject {
     void filterKeepsRowsWithACellContainingTheText();
     void returnOpensTheRowInTheUnitEditor();
     void emptyFolderSaysSo();
+    void openingAnotherFolderWhileReadingDropsTheFirst();
     void cellsAreExposedToScreenReaders();
     void chartFollowsFilterAndEditsAndSelectsOnClick();
     void chartCanBeHidden();
@@ -209,6 +211,26 @@ void WindowTest::emptyFolderSaysSo() {
     while (w->Reading())
         QApplication::processEvents();
     QVERIFY(!w->EmptyFolderLine()->isVisible());
+}
+
+void WindowTest::openingAnotherFolderWhileReadingDropsTheFirst() {
+    QTemporaryDir many;
+    const std::string bytes = Bytes(Unit("Spearman", 1, 10));
+    for (int i = 0; i < 3000; ++i)
+        WriteFile(many.filePath(QStringLiteral("s%1.arm").arg(i)), bytes);
+    ThreeUnits units;
+    {
+        // Reading goes on on its own thread until the window takes the batches.
+        roster::RosterWindow closedWhileReading(many.path());
+        QVERIFY(closedWhileReading.Reading());
+    }
+    roster::RosterWindow w(many.path());
+    QVERIFY(w.Reading());
+    QThread::msleep(200);  // the reading thread queues batches the window has not taken yet
+    w.OpenFolder(units.dir.path());
+    QTRY_VERIFY(!w.Reading());
+    QTest::qWait(50);
+    QCOMPARE(ColumnTexts(w, 0), QStringList({"a.arm", "b.arm", "c.arm"}));
 }
 
 void WindowTest::cellsAreExposedToScreenReaders() {
