@@ -7,8 +7,6 @@ namespace roster {
 RosterFilter::RosterFilter(RosterModel* model, QObject* parent)
     : QSortFilterProxyModel(parent), model_(model) {
     setSourceModel(model);
-    setSortRole(kSortRole);
-    setSortCaseSensitivity(Qt::CaseInsensitive);
     setDynamicSortFilter(true);
 }
 
@@ -16,12 +14,18 @@ void RosterFilter::SetText(const QString& text) {
     const QString folded = text.toCaseFolded();
     if (folded == folded_) return;
     folded_ = folded;
-    invalidateRowsFilter();
+    // A new mapping at once rather than row by row: taking thousands of rows out of the view
+    // one range at a time is what made a key in the filter box slow.
+    invalidate();
 }
 
 bool RosterFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     if (folded_.isEmpty() || sourceParent.isValid()) return true;
     return model_->SearchText(sourceRow).contains(folded_);
+}
+
+bool RosterFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    return model_->SortsBefore(left.row(), right.row(), left.column());
 }
 
 }  // namespace roster

@@ -105,7 +105,6 @@ QVariant RosterModel::CellData(const UnitFile& unit, int column, int role) const
         switch (role) {
             case Qt::DisplayRole:
             case Qt::EditRole:
-            case kSortRole:
                 return CellText(unit, column);
             case Qt::ToolTipRole:
                 return QFile::decodeName(QByteArray::fromStdString(unit.path));
@@ -123,9 +122,6 @@ QVariant RosterModel::CellData(const UnitFile& unit, int column, int role) const
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return CellText(unit, column);
-        case kSortRole:
-            if (IsNumberColumn(column)) return army::GetNumber(unit.edited, field.field);
             return CellText(unit, column);
         case kNumberRole:
             if (!IsNumberColumn(column)) return {};
@@ -156,7 +152,6 @@ QVariant RosterModel::CellData(const UnitFile& unit, int column, int role) const
 QVariant RosterModel::ErrorRowData(const UnitFile& unit, int column, int role) const {
     switch (role) {
         case Qt::DisplayRole:
-        case kSortRole:
             return CellText(unit, column);
         case Qt::ToolTipRole:
             return unit.error;
@@ -221,6 +216,16 @@ void RosterModel::ReplaceUnit(int row, UnitFile unit) {
     searchText_[static_cast<std::size_t>(row)].reset();
     CountEdits(before, slot.HasEdits());
     emit dataChanged(index(row, 0), index(row, ColumnCount() - 1));
+}
+
+bool RosterModel::SortsBefore(int row, int otherRow, int column) const {
+    const UnitFile& a = Unit(row);
+    const UnitFile& b = Unit(otherRow);
+    if (IsNumberColumn(column) && a.Readable() && b.Readable()) {
+        const army::ArmyField& field = FieldOfColumn(column).field;
+        return army::GetNumber(a.edited, field) < army::GetNumber(b.edited, field);
+    }
+    return CellText(a, column).compare(CellText(b, column), Qt::CaseInsensitive) < 0;
 }
 
 const QString& RosterModel::SearchText(int row) const {

@@ -17,10 +17,8 @@
 
 namespace roster {
 
-// Roles beyond Qt's: the value a column sorts by (numbers as numbers), and the record number a
-// numeric column holds.
-inline constexpr int kSortRole = Qt::UserRole;
-inline constexpr int kNumberRole = Qt::UserRole + 1;
+// The role beyond Qt's: the record number a numeric column holds.
+inline constexpr int kNumberRole = Qt::UserRole;
 
 // A value for one cell, as typed or pasted (UTF-8 rules of the field table apply).
 struct CellValue {
@@ -65,6 +63,10 @@ class RosterModel : public QAbstractTableModel {
     const UnitFile& Unit(int row) const { return units_[static_cast<std::size_t>(row)]; }
     // Replaces a row with the file as now read, edits and all (an external change or a save).
     void ReplaceUnit(int row, UnitFile unit);
+    // Whether a row comes before another when the table is sorted by the column: numbers as
+    // numbers, texts ignoring case. Quicker than comparing the rows' kSortRole values, which
+    // sorting thousands of rows would build and compare as QVariants over and over.
+    bool SortsBefore(int row, int otherRow, int column) const;
     // The row's filter text (see SearchTextOf).
     const QString& SearchText(int row) const;
 

@@ -67,7 +67,7 @@ class WindowTest : public QObject {
     void pasteA3x2BlockThenUndoAndRedo();
     void pastedCellsThatCannotTakeTheirValueAreListed();
     void copyGivesTabSeparatedCells();
-    void headerClickSortsNumbersAsNumbers();
+    void headerClickSortsNumbersAsNumbersTextsIgnoringCase();
     void filterKeepsRowsWithACellContainingTheText();
     void returnOpensTheRowInTheUnitEditor();
     void emptyFolderSaysSo();
@@ -156,7 +156,7 @@ void WindowTest::copyGivesTabSeparatedCells() {
     QCOMPARE(QApplication::clipboard()->text(), QString("Archer\t2\nKnight\t5\n"));
 }
 
-void WindowTest::headerClickSortsNumbersAsNumbers() {
+void WindowTest::headerClickSortsNumbersAsNumbersTextsIgnoringCase() {
     ThreeUnits units;
     auto w = OpenRoster(units.dir.path());
     const int cost = ColumnOfField("Cost");
@@ -166,9 +166,13 @@ void WindowTest::headerClickSortsNumbersAsNumbers() {
     QCOMPARE(ColumnTexts(*w, cost), QStringList({"80", "900", "1000"}));
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, HeaderPoint(header, cost));
     QCOMPARE(ColumnTexts(*w, cost), QStringList({"1000", "900", "80"}));
+    // Texts sort ignoring case.
+    w->Model().SetValues({{1, ColumnOfField("Name"), "bard"}}, "Edit");
     w->View()->scrollTo(w->Filter().index(0, 1));
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, HeaderPoint(header, 1));
-    QCOMPARE(ColumnTexts(*w, 1), QStringList({"Archer", "Knight", "Wyvern"}));
+    QCOMPARE(ColumnTexts(*w, 1), QStringList({"Archer", "bard", "Wyvern"}));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, HeaderPoint(header, 1));
+    QCOMPARE(ColumnTexts(*w, 1), QStringList({"Wyvern", "bard", "Archer"}));
 }
 
 void WindowTest::filterKeepsRowsWithACellContainingTheText() {
