@@ -1,7 +1,7 @@
 // The roster over a folder: the time until the table is painted with every file read, the
 // longest the window's event loop was held still meanwhile, sorting by a numeric column,
-// filtering per keystroke, looking for files changed by other programs, and the process's peak
-// memory.
+// filtering per keystroke, drawing the balance chart, looking for files changed by other programs,
+// and the process's peak memory.
 //   quorvel-bench-roster FOLDER            prints every figure
 //   quorvel-bench-roster --open-only FOLDER   opens, paints once and exits (for hyperfine)
 #include <sys/resource.h>
@@ -16,6 +16,9 @@
 #include <cstdio>
 #include <vector>
 
+#include <QChartView>
+
+#include "balancechart.h"
 #include "columns.h"
 #include "rosterwindow.h"
 
@@ -75,6 +78,10 @@ int main(int argc, char* argv[]) {
         window.View()->sortByColumn(cost, i % 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
         sorts.push_back(Ms(clock));
     }
+    clock.restart();
+    window.Chart()->Refresh();
+    window.Chart()->ChartView()->viewport()->repaint();
+    const double chartMs = Ms(clock);
     // Coming back to the window looks for files other programs changed: every file's status.
     clock.restart();
     window.ReadChangedFiles();
@@ -93,8 +100,8 @@ int main(int argc, char* argv[]) {
     getrusage(RUSAGE_SELF, &usage);
     std::printf(
         "rows %d\nopen_ms %.1f\nlongest_still_ms %.1f\nsort_ms %.2f\nfilter_key_ms %.2f "
-        "(worst %.2f)\nrescan_ms %.1f\npeak_rss_kb %ld\n",
+        "(worst %.2f)\nchart_ms %.1f\nrescan_ms %.1f\npeak_rss_kb %ld\n",
         window.Model().rowCount(), openMs, longestStill, Median(sorts), Median(keys),
-        *std::max_element(keys.begin(), keys.end()), rescanMs, usage.ru_maxrss);
+        *std::max_element(keys.begin(), keys.end()), chartMs, rescanMs, usage.ru_maxrss);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "columns.h"
+#include "pointcloud.h"
 #include "rostermodel.h"
 
 namespace roster {
@@ -42,6 +43,9 @@ BalanceChart::BalanceChart(RosterModel* model, QSortFilterProxyModel* filter, QW
     yAxis_->setLabelFormat(QStringLiteral("%d"));
     chart_->addAxis(xAxis_, Qt::AlignBottom);
     chart_->addAxis(yAxis_, Qt::AlignLeft);
+    points_ = new PointCloud(chart_, xAxis_, yAxis_);
+    connect(points_, &PointCloud::pointClicked, this, &BalanceChart::rowClicked);
+    connect(points_, &PointCloud::pointHovered, this, &BalanceChart::ShowNameOf);
     chartView_ = new QChartView(chart_);
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumSize(280, 240);
@@ -95,26 +99,21 @@ void BalanceChart::SetPaused(bool paused) {
     }
 }
 
-QScatterSeries* BalanceChart::SeriesOfRace(const QString& race) {
-    if (QScatterSeries* s = series_.value(race)) return s;
+QScatterSeries* BalanceChart::LegendOfRace(const QString& race) {
+    if (QScatterSeries* s = legend_.value(race)) return s;
     auto* s = new QScatterSeries;
     s->setName(race.isEmpty() ? QStringLiteral("(no race)") : race);
-    s->setMarkerSize(9);
+    s->setMarkerSize(PointCloud::kMarkerSize);
     chart_->addSeries(s);
     s->attachAxis(xAxis_);
     s->attachAxis(yAxis_);
-    connect(s, &QScatterSeries::clicked, this, [this, s](const QPointF& p) { PointClicked(s, p); });
-    connect(s, &QScatterSeries::hovered, this, [this, s](const QPointF& p, bool over) {
-        if (!over) return QToolTip::hideText();
-        const int index = static_cast<int>(s->points().indexOf(p));
-        const int row = RowOfPoint(s, index);
-        if (row >= 0) {
-            QToolTip::showText(QCursor::pos(),
-                               model_->index(row, ColumnOfField("Name")).data().toString());
-        }
-    });
-    series_.insert(race, s);
+    legend_.insert(race, s);
     return s;
+}
+
+void BalanceChart::ShowNameOf(int row, const QPoint& screenPosition) {
+    if (row < 0) return QToolTip::hideText();
+    QToolTip::showText(screenPosition, model_->index(row, ColumnOfField("Name")).data().toString());
 }
 
 void BalanceChart::Refresh() {
@@ -122,29 +121,33 @@ void BalanceChart::Refresh() {
     const int xColumn = xBox_->currentData().toInt();
     const int yColumn = yBox_->currentData().toInt();
     const int raceColumn = ColumnOfField("Race");
-    QMap<QString, QList<QPointF>> points;
-    QMap<QString, std::vector<int>> rows;
+    QMap<QString, PointCloud::Group> groups;
     double xMax = 1, yMax = 1;
     for (int r = 0; r < filter_->rowCount(); ++r) {
         const int row = filter_->mapToSource(filter_->index(r, 0)).row();
         if (!model_->Unit(row).Readable()) continue;
         const double x = model_->index(row, xColumn).data(kNumberRole).toDouble();
         const double y = model_->index(row, yColumn).data(kNumberRole).toDouble();
-        const QString race = model_->index(row, raceColumn).data().toString();
-        points[race].append({x, y});
-        rows[race].push_back(row);
+        PointCloud::Group& group = groups[model_->index(row, raceColumn).data().toString()];
+        group.values.append({x, y});
+        group.rows.push_back(row);
         xMax = std::max(xMax, x);
         yMax = std::max(yMax, y);
     }
-    for (auto it = series_.begin(); it != series_.end(); ++it) {
-        if (!points.contains(it.key())) it.value()->clear();
+    for (const QString& race : legend_.keys()) {
+        if (groups.contains(race)) continue;
+        QScatterSeries* gone = legend_.take(race);
+        chart_->removeSeries(gone);
+        delete gone;
     }
-    rows_.clear();
-    for (auto it = points.begin(); it != points.end(); ++it) {
-        QScatterSeries* s = SeriesOfRace(it.key());
-        s->replace(it.value());
-        rows_.insert(s, std::move(rows[it.key()]));
+    std::vector<PointCloud::Group> drawn;
+    for (auto it = groups.begin(); it != groups.end(); ++it) {
+        const QScatterSeries* legend = LegendOfRace(it.key());
+        it->name = legend->name();
+        it->colour = legend->color();
+        drawn.push_back(std::move(*it));
     }
+    points_->SetGroups(std::move(drawn));
     xAxis_->setTitleText(xBox_->currentText());
     yAxis_->setTitleText(yBox_->currentText());
     for (auto [axis, max] : {std::pair{xAxis_, xMax}, std::pair{yAxis_, yMax}}) {
@@ -158,21 +161,11 @@ void BalanceChart::showEvent(QShowEvent* event) {
     Refresh();
 }
 
-QList<QScatterSeries*> BalanceChart::Series() const {
-    return series_.values();
-}
-
-int BalanceChart::RowOfPoint(const QScatterSeries* series, int pointIndex) const {
-    const auto it = rows_.find(series);
-    if (it == rows_.end() || pointIndex < 0 || pointIndex >= static_cast<int>(it.value().size())) {
-        return -1;
-    }
-    return it.value()[static_cast<std::size_t>(pointIndex)];
-}
-
-void BalanceChart::PointClicked(QScatterSeries* series, const QPointF& point) {
-    const int row = RowOfPoint(series, static_cast<int>(series->points().indexOf(point)));
-    if (row >= 0) emit rowClicked(row);
+QMap<QString, QList<QPointF>> BalanceChart::PointsByRace() const {
+    QMap<QString, QList<QPointF>> out;
+    for (const PointCloud::Group& g : points_->Groups())
+        out.insert(g.name, g.values);
+    return out;
 }
 
 }  // namespace roster

@@ -4,10 +4,9 @@
 #pragma once
 
 #include <QMap>
+#include <QPointF>
 #include <QTimer>
 #include <QWidget>
-
-#include <vector>
 
 class QChart;
 class QChartView;
@@ -18,6 +17,7 @@ class QSortFilterProxyModel;
 
 namespace roster {
 
+class PointCloud;
 class RosterModel;
 
 class BalanceChart : public QWidget {
@@ -34,9 +34,9 @@ class BalanceChart : public QWidget {
     void Refresh();
     // While paused (a folder being read) the chart is not redrawn; resuming redraws it.
     void SetPaused(bool paused);
-    // The points of one race's series, and the source row of each.
-    QList<QScatterSeries*> Series() const;
-    int RowOfPoint(const QScatterSeries* series, int pointIndex) const;
+    // The points drawn, by the race named in the legend.
+    QMap<QString, QList<QPointF>> PointsByRace() const;
+    PointCloud* Points() const { return points_; }
 
   signals:
     void rowClicked(int sourceRow);
@@ -47,8 +47,8 @@ class BalanceChart : public QWidget {
   private:
     QComboBox* ColumnBox(int initialColumn);
     void ScheduleRefresh();
-    QScatterSeries* SeriesOfRace(const QString& race);
-    void PointClicked(QScatterSeries* series, const QPointF& point);
+    QScatterSeries* LegendOfRace(const QString& race);
+    void ShowNameOf(int row, const QPoint& screenPosition);
 
     RosterModel* model_;
     QSortFilterProxyModel* filter_;
@@ -58,8 +58,9 @@ class BalanceChart : public QWidget {
     QChartView* chartView_ = nullptr;
     QValueAxis* xAxis_ = nullptr;
     QValueAxis* yAxis_ = nullptr;
-    QMap<QString, QScatterSeries*> series_;
-    QMap<const QScatterSeries*, std::vector<int>> rows_;
+    PointCloud* points_ = nullptr;
+    // One series per race, without points: the legend's entries and the races' colours.
+    QMap<QString, QScatterSeries*> legend_;
     QTimer refresh_;
     bool paused_ = false;
 };

@@ -41,9 +41,6 @@ constexpr int kProgressDelayMs = 300;
 constexpr std::size_t kListedRefusals = 12;
 // Rows a column's width is fitted to (Qt would otherwise measure every cell of every row).
 constexpr int kRowsMeasuredForWidth = 200;
-// Qt Charts draws every point as an item of its own, which takes seconds for tens of thousands:
-// a folder with more units than this opens with the chart hidden.
-constexpr int kChartShownUpTo = 2000;
 
 std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -238,13 +235,7 @@ void RosterWindow::ReadingFinished() {
     for (int c = 0; c < ColumnCount(); ++c) {
         view_->setColumnWidth(c, std::min(view_->columnWidth(c), 220));
     }
-    QString status = QStringLiteral("%1 army files").arg(model_.rowCount());
-    if (model_.rowCount() > kChartShownUpTo && showChart_->isChecked()) {
-        showChart_->setChecked(false);
-        status +=
-            QStringLiteral("; the balance chart is hidden for so many (View > Balance Chart)");
-    }
-    statusBar()->showMessage(status);
+    statusBar()->showMessage(QStringLiteral("%1 army files").arg(model_.rowCount()));
     chart_->SetPaused(false);
 }
 

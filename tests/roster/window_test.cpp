@@ -9,12 +9,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScatterSeries>
 #include <QTest>
+#include <QToolTip>
 #include <QThread>
 
 #include "balancechart.h"
 #include "columns.h"
+#include "pointcloud.h"
 #include "rosterfixture.h"
 
 using namespace rostertest;
@@ -262,13 +263,7 @@ void WindowTest::chartFollowsFilterAndEditsAndSelectsOnClick() {
     auto w = OpenRoster(units.dir.path());
     roster::BalanceChart* chart = w->Chart();
     chart->Refresh();
-    auto points = [&] {
-        QMap<QString, QList<QPointF>> out;
-        for (QScatterSeries* s : chart->Series()) {
-            if (s->count() > 0) out[s->name()] = s->points();
-        }
-        return out;
-    };
+    auto points = [&] { return chart->PointsByRace(); };
     QCOMPARE(points().keys(), QStringList({"Dragon", "Elf", "Human"}));
     QCOMPARE(points()["Human"], QList<QPointF>({{5, 80}}));  // Strength across, Cost up
     w->Model().SetValues({{1, ColumnOfField("Cost"), "300"}}, "Edit");
@@ -277,20 +272,22 @@ void WindowTest::chartFollowsFilterAndEditsAndSelectsOnClick() {
     w->FilterBox()->setText("Wyvern");
     chart->Refresh();
     QCOMPARE(points().keys(), QStringList({"Dragon"}));
+    QCOMPARE(chart->Chart()->series().size(), 1);  // the legend names only the races shown
     w->FilterBox()->clear();
     chart->Refresh();
 
-    QScatterSeries* elf = nullptr;
-    for (QScatterSeries* s : chart->Series()) {
-        if (s->name() == "Elf") elf = s;
-    }
-    QVERIFY(elf);
+    // The point is drawn where the chart's axes put Elf's value, and clicking it selects the row.
     QTest::qWait(50);
-    const QPointF scene = chart->Chart()->mapToPosition(elf->at(0), elf);
-    const QPoint at = chart->ChartView()->mapFromScene(chart->Chart()->mapToScene(scene));
+    const QPointF value = points()["Elf"].at(0);
+    const QPointF position = chart->Chart()->mapToPosition(value);
+    QCOMPARE(chart->Points()->PositionOf(value), position);
+    const QPoint at = chart->ChartView()->mapFromScene(chart->Chart()->mapToScene(position));
+    QTest::mouseMove(chart->ChartView()->viewport(), at);
+    QTRY_COMPARE(QToolTip::text(), QString("Archer"));  // resting on the point names the unit
     QTest::mouseClick(chart->ChartView()->viewport(), Qt::LeftButton, {}, at);
     QTRY_COMPARE(w->View()->currentIndex().row(), 0);
     QVERIFY(w->View()->selectionModel()->isRowSelected(0, {}));
+    QCOMPARE(chart->Points()->RowAt(position + QPointF(20, 0)), -1);  // beside it: no unit
 }
 
 void WindowTest::chartCanBeHidden() {
