@@ -7,30 +7,12 @@
 set -euo pipefail
 editor=$1
 entry=$2
-work=$(mktemp -d)
-xvfb_pid=""
-editor_pid=""
-cleanup() {
-  [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+source "$(dirname "$0")/../xvfb.sh"
+start_xvfb
 
 "$editor" >/dev/null 2>&1 &
-editor_pid=$!
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --name '^New Unit - Quorvel Unit Editor$' 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
+started+=($!)
+window=$(wait_for_window '^New Unit - Quorvel Unit Editor$')
 [ -n "$window" ] || { echo "FAIL: the window did not appear"; exit 1; }
 
 # WM_CLASS(STRING) = "instance", "class"

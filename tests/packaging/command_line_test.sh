@@ -4,15 +4,7 @@
 set -euo pipefail
 editor=$1
 version=$2
-work=$(mktemp -d)
-xvfb_pid=""
-editor_pid=""
-cleanup() {
-  [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../xvfb.sh"
 fail=0
 problem() { echo "FAIL: $*"; fail=1; }
 
@@ -36,27 +28,13 @@ if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
   problem "Xvfb and xdotool are needed to see the window"
   exit $fail
 fi
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-unset QT_QPA_PLATFORM
+start_xvfb
 
-python3 - "$work/-sir-dash.arm" <<'PY'
-import sys
-rec = bytearray(252)
-rec[0:8] = b"Sir Dash"
-open(sys.argv[1], "wb").write(rec)
-PY
+{ printf 'Sir Dash'; head -c 244 /dev/zero; } >"$work/-sir-dash.arm"  # a 252-byte record
 (cd "$work" && exec "$editor" -sir-dash.arm ignored.arm) >/dev/null 2>&1 &
-editor_pid=$!
-found=""
-for _ in $(seq 100); do
-  found=$(xdotool search --name '^Sir Dash - Quorvel Unit Editor$' 2>/dev/null || true)
-  [ -n "$found" ] && break
-  sleep 0.1
-done
-[ -n "$found" ] || problem "no window titled 'Sir Dash - Quorvel Unit Editor' appeared"
+started+=($!)
+[ -n "$(wait_for_window '^Sir Dash - Quorvel Unit Editor$')" ] ||
+  problem "no window titled 'Sir Dash - Quorvel Unit Editor' appeared"
 
 [ $fail -eq 0 ] && echo "command line: --help, -h, --version and a '-' file name work"
 exit $fail
