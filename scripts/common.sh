@@ -8,6 +8,7 @@ QUORVEL_PACKAGES=(
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2
   qt6-charts-dev libqt6opengl6-dev
   desktop-file-utils appstream libxml2-utils dpkg-dev groff-base lintian xvfb xdotool
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   libbenchmark-dev hyperfine time
   clang libclang-rt-14-dev strace util-linux acl attr
   nodejs python3
