@@ -68,19 +68,30 @@ class FieldEdit : public QUndoCommand {
 
 }  // namespace
 
+namespace {
+
+// A cell's text in UTF-8.
+std::string CellUtf8(const UnitFile& unit, int column) {
+    if (column == kFileColumn) return unit.fileName.toStdString();
+    if (!unit.Readable()) return column == kFileColumn + 1 ? unit.error.toStdString() : "";
+    return cli::Show(unit.edited, FieldOfColumn(column)).text;
+}
+
+}  // namespace
+
 QString CellText(const UnitFile& unit, int column) {
-    if (column == kFileColumn) return unit.fileName;
-    if (!unit.Readable()) return column == kFileColumn + 1 ? unit.error : QString();
-    return FromUtf8(cli::Show(unit.edited, FieldOfColumn(column)).text);
+    return column == kFileColumn ? unit.fileName : FromUtf8(CellUtf8(unit, column));
 }
 
 QString SearchTextOf(const UnitFile& unit) {
-    QString text;
+    // Put together in UTF-8 and converted once: ten thousand rows are made ready while a
+    // folder is read.
+    std::string text;
     for (int c = 0; c < ColumnCount(); ++c) {
-        text += CellText(unit, c);
-        text += QChar(0x1F);
+        text += CellUtf8(unit, c);
+        text += '\x1F';
     }
-    return text.toCaseFolded();
+    return FromUtf8(text).toCaseFolded();
 }
 
 RosterModel::RosterModel(QObject* parent) : QAbstractTableModel(parent) {}
