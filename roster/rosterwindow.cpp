@@ -94,6 +94,9 @@ RosterWindow::RosterWindow(const QString& folder, QWidget* parent) : QMainWindow
     connect(&loader_, &FolderLoader::progress, this, [this](int done, int total) {
         progress_->setRange(0, total);
         progress_->setValue(done);
+        // The widths are fitted once the rows they are measured on are there, while the rest
+        // is still being read.
+        if (!columnsFitted_ && model_.rowCount() >= kRowsMeasuredForWidth) FitColumns();
     });
     connect(&loader_, &FolderLoader::finished, this, &RosterWindow::ReadingFinished);
     showProgress_.setSingleShot(true);
@@ -210,6 +213,7 @@ bool RosterWindow::OpenFolder(const QString& folder) {
     if (!SettleUnsavedEdits()) return false;
     const QString absolute = QDir(folder.isEmpty() ? QStringLiteral(".") : folder).absolutePath();
     emptyLine_->hide();
+    columnsFitted_ = false;
     chart_->SetPaused(true);
     try {
         loader_.Start(LocalPath(absolute));
@@ -231,12 +235,17 @@ void RosterWindow::ReadingFinished() {
     showProgress_.stop();
     progress_->hide();
     emptyLine_->setVisible(model_.rowCount() == 0);
+    if (!columnsFitted_) FitColumns();
+    statusBar()->showMessage(QStringLiteral("%1 army files").arg(model_.rowCount()));
+    chart_->SetPaused(false);
+}
+
+void RosterWindow::FitColumns() {
     view_->resizeColumnsToContents();
     for (int c = 0; c < ColumnCount(); ++c) {
         view_->setColumnWidth(c, std::min(view_->columnWidth(c), 220));
     }
-    statusBar()->showMessage(QStringLiteral("%1 army files").arg(model_.rowCount()));
-    chart_->SetPaused(false);
+    columnsFitted_ = true;
 }
 
 void RosterWindow::UpdateTitle() {

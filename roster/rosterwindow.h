@@ -74,6 +74,8 @@ class RosterWindow : public QMainWindow {
     void CreateActions();
     void UpdateTitle();
     void ReadingFinished();
+    // Fits the columns' widths to their texts in the first rows, up to a width.
+    void FitColumns();
     bool SettleUnsavedEdits();
     void SelectSourceRow(int row);
     void ChooseFolder();
@@ -93,6 +95,7 @@ class RosterWindow : public QMainWindow {
     QFileSystemWatcher watcher_;
     QTimer rescan_;
     QTimer showProgress_;
+    bool columnsFitted_ = false;
 };
 
 }  // namespace roster
