@@ -38,18 +38,20 @@ void FolderLoader::Start(const std::string& folder) {
         });
 }
 
-// On the reading thread: reads the files and posts a batch of them to the window's thread
-// every kBatchMs, with the rows' filter texts made ready here rather than at the first key.
+// On the reading thread: reads the files and posts them to the window's thread in batches, with
+// the rows' filter texts made ready here rather than at the first key.
 void FolderLoader::Read(const std::stop_token& stop, std::vector<std::string> paths,
                         unsigned reading) {
     const int total = static_cast<int>(paths.size());
     QElapsedTimer clock;
     clock.start();
     Batch batch;
+    int interval = kFirstBatchMs;
     for (int done = 1; done <= total && !stop.stop_requested(); ++done) {
         batch.units.push_back(ReadUnitFile(paths[static_cast<std::size_t>(done - 1)]));
         batch.searchTexts.push_back(SearchTextOf(batch.units.back()));
-        if (done < total && clock.elapsed() < kBatchMs) continue;
+        if (done < total && clock.elapsed() < interval) continue;
+        interval = kBatchMs;
         auto handed = std::make_shared<Batch>(std::move(batch));
         batch = {};
         QMetaObject::invokeMethod(

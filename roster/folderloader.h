@@ -20,8 +20,10 @@ class FolderLoader : public QObject {
     Q_OBJECT
 
   public:
-    // How often the reading thread hands what it has read to the window.
-    static constexpr int kBatchMs = 40;
+    // How soon the reading thread hands the first rows to the window, and how often the rest:
+    // the table is painted again for every batch, which is time the window spends on no file.
+    static constexpr int kFirstBatchMs = 40;
+    static constexpr int kBatchMs = 120;
 
     explicit FolderLoader(RosterModel* model, QObject* parent = nullptr);
     ~FolderLoader() override;
