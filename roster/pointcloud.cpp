@@ -10,8 +10,29 @@
 
 namespace roster {
 
+namespace {
+
+// One point's marker, drawn once and then copied to every point: thousands of copies of a small
+// picture take a fraction of the time of as many antialiased circles.
+QPixmap Marker(const QColor& colour, qreal pixelRatio) {
+    const qreal side = PointCloud::kMarkerSize + 2;
+    QPixmap marker(static_cast<int>(std::ceil(side * pixelRatio)),
+                   static_cast<int>(std::ceil(side * pixelRatio)));
+    marker.setDevicePixelRatio(pixelRatio);
+    marker.fill(Qt::transparent);
+    QPainter painter(&marker);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour.darker(150), 1));
+    painter.setBrush(colour);
+    const qreal r = PointCloud::kMarkerSize / 2;
+    painter.drawEllipse(QPointF(side / 2, side / 2), r, r);
+    return marker;
+}
+
+}  // namespace
+
 PointCloud::PointCloud(QChart* chart, QValueAxis* xAxis, QValueAxis* yAxis)
-    : QGraphicsObject(chart), chart_(chart), xAxis_(xAxis), yAxis_(yAxis) {
+    : QGraphicsObject(chart), xAxis_(xAxis), yAxis_(yAxis) {
     setAcceptHoverEvents(true);
     setZValue(1);  // above the grid lines, which the chart draws at zero
     plotArea_ = chart->plotArea();
@@ -57,30 +78,9 @@ QRectF PointCloud::boundingRect() const {
     return plotArea_.adjusted(-margin, -margin, margin, margin);
 }
 
-namespace {
-
-// One point's marker, drawn once and then copied to every point: thousands of copies of a small
-// picture take a fraction of the time of as many antialiased circles.
-QPixmap Marker(const QColor& colour, qreal pixelRatio) {
-    const qreal side = PointCloud::kMarkerSize + 2;
-    QPixmap marker(static_cast<int>(std::ceil(side * pixelRatio)),
-                   static_cast<int>(std::ceil(side * pixelRatio)));
-    marker.setDevicePixelRatio(pixelRatio);
-    marker.fill(Qt::transparent);
-    QPainter painter(&marker);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colour.darker(150), 1));
-    painter.setBrush(colour);
-    const qreal r = PointCloud::kMarkerSize / 2;
-    painter.drawEllipse(QPointF(side / 2, side / 2), r, r);
-    return marker;
-}
-
-}  // namespace
-
 void PointCloud::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     const qreal pixelRatio = painter->device()->devicePixelRatioF();
-    const QPointF centre(PointCloud::kMarkerSize / 2 + 1, PointCloud::kMarkerSize / 2 + 1);
+    const QPointF centre(kMarkerSize / 2 + 1, kMarkerSize / 2 + 1);
     for (const Group& g : groups_) {
         const QPixmap marker = Marker(g.colour, pixelRatio);
         for (const QPointF& value : g.values)

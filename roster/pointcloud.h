@@ -55,7 +55,6 @@ class PointCloud : public QGraphicsObject {
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
 
   private:
-    QChart* chart_;
     QValueAxis* xAxis_;
     QValueAxis* yAxis_;
     QRectF plotArea_;

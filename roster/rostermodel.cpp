@@ -66,10 +66,6 @@ class FieldEdit : public QUndoCommand {
     std::vector<FieldChange> changes_;
 };
 
-}  // namespace
-
-namespace {
-
 // A cell's text in UTF-8.
 std::string CellUtf8(const UnitFile& unit, int column) {
     if (column == kFileColumn) return unit.fileName.toStdString();
