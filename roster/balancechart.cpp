@@ -150,10 +150,21 @@ void BalanceChart::Refresh() {
     points_->SetGroups(std::move(drawn));
     xAxis_->setTitleText(xBox_->currentText());
     yAxis_->setTitleText(yBox_->currentText());
-    for (auto [axis, max] : {std::pair{xAxis_, xMax}, std::pair{yAxis_, yMax}}) {
-        axis->setRange(0, max * 1.05);  // room for the points on the edge
-        axis->applyNiceNumbers();
-    }
+    for (auto [axis, max] : {std::pair{xAxis_, xMax}, std::pair{yAxis_, yMax}})
+        FitAxis(axis, max);
+}
+
+// Fits an axis to values from 0 to max, with room for the points on the edge. The values are
+// whole numbers, labelled as such: ticks less than 1 apart (an empty folder, a column of zeros
+// and ones) would repeat labels, so they are then put 1 apart.
+void BalanceChart::FitAxis(QValueAxis* axis, double max) {
+    axis->setTickType(QValueAxis::TicksFixed);
+    axis->setRange(0, max * 1.05);
+    axis->applyNiceNumbers();
+    if ((axis->max() - axis->min()) / (axis->tickCount() - 1) >= 1) return;
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(1);
 }
 
 void BalanceChart::showEvent(QShowEvent* event) {

@@ -49,6 +49,7 @@ class BalanceChart : public QWidget {
     void ScheduleRefresh();
     QScatterSeries* LegendOfRace(const QString& race);
     void ShowNameOf(int row, const QPoint& screenPosition);
+    static void FitAxis(QValueAxis* axis, double max);
 
     RosterModel* model_;
     QSortFilterProxyModel* filter_;

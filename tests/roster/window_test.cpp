@@ -10,8 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <QToolTip>
 #include <QThread>
+#include <QToolTip>
+#include <QValueAxis>
 
 #include "balancechart.h"
 #include "columns.h"
@@ -211,6 +212,15 @@ void WindowTest::emptyFolderSaysSo() {
     QCOMPARE(w->Model().rowCount(), 0);
     QVERIFY(w->EmptyFolderLine()->isVisible());
     QCOMPARE(w->EmptyFolderLine()->text(), QString("This folder holds no army files (*.arm)."));
+    // The chart's axes count whole numbers: no two ticks share a label.
+    for (QAbstractAxis* axis : w->Chart()->Chart()->axes()) {
+        auto* values = qobject_cast<QValueAxis*>(axis);
+        QVERIFY(values);
+        const double apart = values->tickType() == QValueAxis::TicksDynamic
+                                 ? values->tickInterval()
+                                 : (values->max() - values->min()) / (values->tickCount() - 1);
+        QVERIFY2(apart >= 1, qPrintable(QString("ticks %1 apart").arg(apart)));
+    }
     ThreeUnits units;
     w->OpenFolder(units.dir.path());
     while (w->Reading())
