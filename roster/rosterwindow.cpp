@@ -308,11 +308,29 @@ void RosterWindow::ChooseFolder() {
 
 void RosterWindow::ReadChangedFiles() {
     if (Reading() || folder_.isEmpty()) return;
+    ReadChangedRows();
+    AddNewFiles();
+}
+
+void RosterWindow::ReadChangedRows() {
+    QStringList changedUnderEdits;
     for (int row = 0; row < model_.rowCount(); ++row) {
         const UnitFile& unit = model_.Unit(row);
-        if (unit.HasEdits() || StampOf(unit.path) == unit.stamp) continue;
-        model_.ReplaceUnit(row, ReadUnitFile(unit.path));
+        if (StampOf(unit.path) == unit.stamp) continue;
+        if (unit.HasEdits()) {
+            changedUnderEdits << unit.fileName;  // the user's edits stay
+        } else {
+            model_.ReplaceUnit(row, ReadUnitFile(unit.path));
+        }
     }
+    if (changedUnderEdits.isEmpty()) return;
+    statusBar()->showMessage(
+        QStringLiteral("Changed by another program while edited here: %1. Save will refuse it; "
+                       "File > Revert reads the folder again.")
+            .arg(changedUnderEdits.join(QStringLiteral(", "))));
+}
+
+void RosterWindow::AddNewFiles() {
     std::unordered_set<std::string_view> known;
     known.reserve(static_cast<std::size_t>(model_.rowCount()));
     for (int row = 0; row < model_.rowCount(); ++row)

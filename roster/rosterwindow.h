@@ -76,6 +76,10 @@ class RosterWindow : public QMainWindow {
     void ReadingFinished();
     // Fits the columns' widths to their texts in the first rows, up to a width.
     void FitColumns();
+    // Reads again the rows another program changed, unless they hold unsaved edits (which are
+    // kept, and the status bar says so).
+    void ReadChangedRows();
+    void AddNewFiles();
     bool SettleUnsavedEdits();
     void SelectSourceRow(int row);
     void ChooseFolder();

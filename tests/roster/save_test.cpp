@@ -2,6 +2,7 @@
 // while the roster was open is never overwritten; Revert reads the folder again.
 #include <QClipboard>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTest>
 
 #include "columns.h"
@@ -98,6 +99,11 @@ void SaveTest::fileChangedByQuorvelArmIsNotOverwritten() {
     PasteStrengthIntoEveryRow(*w);
     QCOMPARE(RunArm({"set", five.Path(1), "Cost=777"}), 0);
     const std::string byArm = ReadFile(five.Path(1));
+    // Coming back to the window says so at once, before any Save.
+    w->ReadChangedFiles();
+    const QString said = w->statusBar()->currentMessage();
+    QVERIFY2(said.contains("Changed by another program") && said.contains(NameOf(1)),
+             qPrintable(said));
     QVERIFY(!w->Save());
     QCOMPARE(ReadFile(five.Path(1)), byArm);
     for (int i : {0, 2, 3, 4}) {
