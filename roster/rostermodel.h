@@ -64,8 +64,8 @@ class RosterModel : public QAbstractTableModel {
     // Replaces a row with the file as now read, edits and all (an external change or a save).
     void ReplaceUnit(int row, UnitFile unit);
     // Whether a row comes before another when the table is sorted by the column: numbers as
-    // numbers, texts ignoring case. Quicker than comparing the rows' kSortRole values, which
-    // sorting thousands of rows would build and compare as QVariants over and over.
+    // numbers, texts ignoring case. Read from the records, not through QVariants of a role,
+    // which sorting thousands of rows would build and compare over and over.
     bool SortsBefore(int row, int otherRow, int column) const;
     // The row's filter text (see SearchTextOf).
     const QString& SearchText(int row) const;
