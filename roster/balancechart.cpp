@@ -21,8 +21,17 @@ namespace roster {
 
 namespace {
 
-int ColumnNamed(std::string_view field) {
-    return ColumnOfField(field);
+// Fits an axis to values from 0 to max, with room for the points on the edge. The values are
+// whole numbers, labelled as such: ticks less than 1 apart (an empty folder, a column of zeros
+// and ones) would repeat labels, so they are then put 1 apart.
+void FitAxis(QValueAxis* axis, double max) {
+    axis->setTickType(QValueAxis::TicksFixed);
+    axis->setRange(0, max * 1.05);
+    axis->applyNiceNumbers();
+    if ((axis->max() - axis->min()) / (axis->tickCount() - 1) >= 1) return;
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(1);
 }
 
 }  // namespace
@@ -30,8 +39,8 @@ int ColumnNamed(std::string_view field) {
 BalanceChart::BalanceChart(RosterModel* model, QSortFilterProxyModel* filter, QWidget* parent)
     : QWidget(parent), model_(model), filter_(filter) {
     setObjectName(QStringLiteral("balanceChart"));
-    xBox_ = ColumnBox(ColumnNamed("Strength"));
-    yBox_ = ColumnBox(ColumnNamed("Cost"));
+    xBox_ = ColumnBox(ColumnOfField("Strength"));
+    yBox_ = ColumnBox(ColumnOfField("Cost"));
     xBox_->setObjectName(QStringLiteral("chartXColumn"));
     yBox_->setObjectName(QStringLiteral("chartYColumn"));
 
@@ -152,19 +161,6 @@ void BalanceChart::Refresh() {
     yAxis_->setTitleText(yBox_->currentText());
     for (auto [axis, max] : {std::pair{xAxis_, xMax}, std::pair{yAxis_, yMax}})
         FitAxis(axis, max);
-}
-
-// Fits an axis to values from 0 to max, with room for the points on the edge. The values are
-// whole numbers, labelled as such: ticks less than 1 apart (an empty folder, a column of zeros
-// and ones) would repeat labels, so they are then put 1 apart.
-void BalanceChart::FitAxis(QValueAxis* axis, double max) {
-    axis->setTickType(QValueAxis::TicksFixed);
-    axis->setRange(0, max * 1.05);
-    axis->applyNiceNumbers();
-    if ((axis->max() - axis->min()) / (axis->tickCount() - 1) >= 1) return;
-    axis->setTickType(QValueAxis::TicksDynamic);
-    axis->setTickAnchor(0);
-    axis->setTickInterval(1);
 }
 
 void BalanceChart::showEvent(QShowEvent* event) {

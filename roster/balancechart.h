@@ -49,7 +49,6 @@ class BalanceChart : public QWidget {
     void ScheduleRefresh();
     QScatterSeries* LegendOfRace(const QString& race);
     void ShowNameOf(int row, const QPoint& screenPosition);
-    static void FitAxis(QValueAxis* axis, double max);
 
     RosterModel* model_;
     QSortFilterProxyModel* filter_;
