@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,27 +39,13 @@ bool AnswerInformationOption(int argc, char* argv[]) {
     return false;
 }
 
-// While the application object connects to the display, Qt's platform messages are held back:
-// without a display to connect to, Qt would end the program with a fatal message of several
-// lines and a core dump. The user gets one line and exit status 1 instead.
-QtMessageHandler previousMessageHandler = nullptr;
-
-void NoDisplayHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtFatalMsg) {
-        std::fputs("no display to open the window on\n", stderr);
-        std::_Exit(1);
-    }
-    if (context.category && std::strncmp(context.category, "qt.qpa.", 7) == 0) return;
-    if (previousMessageHandler) previousMessageHandler(type, context, message);
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
     if (AnswerInformationOption(argc, argv)) return 0;
-    previousMessageHandler = qInstallMessageHandler(NoDisplayHandler);
+    std::optional<framework::NoDisplayGuard> guard(std::in_place);
     QApplication app(argc, argv);  // takes out Qt's own options, such as -platform
-    qInstallMessageHandler(previousMessageHandler);
+    guard.reset();
     framework::NameApplication(QUORVEL_VERSION);
 
     // The arguments as the file system spells them, not decoded through the locale.

@@ -94,9 +94,11 @@ std::size_t DefaultHeldLocks() {
 }
 
 // Takes the exclusive lock. A process holding no other lock can wait for ever without ever
-// waiting in a circle; one that holds others waits at most kLockPatience.
-void LockExclusive(int fd, bool holdingOthers) {
-    if (!holdingOthers) {
+// waiting in a circle; one that holds others waits at most kLockPatience. While the lock is
+// held elsewhere, `wait` (when given) is told so about every 50 ms, and may give the wait up.
+void LockExclusive(int fd, bool holdingOthers, const std::string& path = {},
+                   const ArmyTransaction::LockWait* wait = nullptr) {
+    if (!holdingOthers && !(wait && *wait)) {
         while (::flock(fd, LOCK_EX) != 0) {
             if (errno != EINTR) throw IOErrorOfErrno(errno);
         }
@@ -106,8 +108,11 @@ void LockExclusive(int fd, bool holdingOthers) {
     auto pause = std::chrono::milliseconds(1);
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR) throw IOErrorOfErrno(errno);
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (holdingOthers && std::chrono::steady_clock::now() >= deadline) {
             throw Refused("locked by another program for too long; try again");
+        }
+        if (wait && *wait && pause.count() >= 50 && !(*wait)(path)) {
+            throw Refused("cancelled while it was locked by another program");
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
@@ -143,7 +148,8 @@ Fd OpenRegular(const std::string& target, bool& writable) {
 // process holds would wait for ever. Returns nothing when the path names no file.
 template <typename Refuse>
 std::optional<LockedFile> LockPath(const std::string& path, std::string& target, bool holding,
-                                   const Refuse& refuse) {
+                                   const Refuse& refuse,
+                                   const ArmyTransaction::LockWait* wait = nullptr) {
     for (;;) {
         target = posix::ResolveLinks(path);
         struct stat named {};
@@ -156,7 +162,7 @@ std::optional<LockedFile> LockPath(const std::string& path, std::string& target,
         if (::fstat(locked.fd.get(), &locked.st) != 0) throw IOErrorOfErrno(errno);
         if (!S_ISREG(locked.st.st_mode)) throw IOErrorOfCode(kAccessDenied);
         refuse(locked.st);
-        LockExclusive(locked.fd.get(), holding);
+        LockExclusive(locked.fd.get(), holding, target, wait);
         if (::stat(target.c_str(), &named) != 0 || !posix::SameFile(named, locked.st)) continue;
         // The file may have been written while this process waited.
         if (::fstat(locked.fd.get(), &locked.st) != 0) throw IOErrorOfErrno(errno);
@@ -390,7 +396,7 @@ std::size_t ArmyTransaction::AddLocked(const std::string& path, TargetRule rule)
                           "; name each file once");
         }
     };
-    std::optional<LockedFile> locked = LockPath(path, entry->target, HoldsLocks(), refuseTaken);
+    std::optional<LockedFile> locked = LockPath(path, entry->target, HoldsLocks(), refuseTaken, &lockWait_);
     if (!locked) posix::RaiseForPath(ENOENT, entry->target);
     CheckRule(rule, entry->target, locked->st);
     entry->fd = std::move(locked->fd);

@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -103,6 +104,11 @@ class ArmyTransaction {
     // The number of entries whose locks are held from Read() to the rename.
     std::size_t heldLocks() const;
 
+    // Told, about every 50 ms, while Read() waits for a lock another program holds, with the
+    // path; returning false gives the wait up, and Read() throws army::InOutError.
+    using LockWait = std::function<bool(const std::string& path)>;
+    void SetLockWait(LockWait wait) { lockWait_ = std::move(wait); }
+
     struct Entry;
 
   private:
@@ -126,6 +132,7 @@ class ArmyTransaction {
     std::vector<std::unique_ptr<Entry>> entries_;
     std::map<std::pair<dev_t, ino_t>, std::size_t> entryOfFile_;  // by device and inode
     std::size_t heldLocks_;
+    LockWait lockWait_;
 };
 
 }  // namespace army

@@ -1,5 +1,9 @@
 #include "framework.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -24,6 +28,29 @@ FileDialogFunction& FileDialogHook() {
 }
 
 }  // namespace
+
+namespace {
+
+QtMessageHandler previousMessageHandler = nullptr;
+
+void NoDisplayHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fputs("no display to open the window on\n", stderr);
+        std::_Exit(1);
+    }
+    if (context.category && std::strncmp(context.category, "qt.qpa.", 7) == 0) return;
+    if (previousMessageHandler) previousMessageHandler(type, context, message);
+}
+
+}  // namespace
+
+NoDisplayGuard::NoDisplayGuard() {
+    previousMessageHandler = qInstallMessageHandler(NoDisplayHandler);
+}
+
+NoDisplayGuard::~NoDisplayGuard() {
+    qInstallMessageHandler(previousMessageHandler);
+}
 
 void NameApplication(const char* version) {
     QApplication::setApplicationName(QStringLiteral("quorvel-unit-editor"));

@@ -2,13 +2,14 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include "armytypes.h"
 #include "columns.h"
 #include "inputrules.h"
-#include "prompts.h"
+#include "numbertext.h"
 #include "storedtext.h"
 
 namespace roster {
@@ -41,22 +42,80 @@ class NumericCellKeys : public QObject {
     }
 };
 
+// The description's cell editor: the window's rules, and its counter along the bottom edge.
+class DescriptionCellEditor : public QPlainTextEdit {
+  public:
+    explicit DescriptionCellEditor(QWidget* parent) : QPlainTextEdit(parent) {
+        setObjectName(QStringLiteral("descriptionCellEditor"));
+        setTabChangesFocus(true);
+        counter_ = new QLabel(this);
+        counter_->setObjectName(QStringLiteral("descriptionCellCounter"));
+        counter_->setAutoFillBackground(true);
+        counter_->setContentsMargins(4, 0, 4, 0);
+        setViewportMargins(0, 0, 0, counter_->sizeHint().height());
+        auto* rules = new editor::DescriptionRules(this);
+        connect(rules, &editor::DescriptionRules::changed, this, &DescriptionCellEditor::Count);
+    }
+    void Count(std::size_t storedLength) {
+        counter_->setText(editor::DescriptionCounterText(storedLength));
+        PlaceCounter();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QPlainTextEdit::resizeEvent(event);
+        PlaceCounter();
+    }
+
+  private:
+    void PlaceCounter() {
+        const QRect inside = contentsRect();
+        const int height = counter_->sizeHint().height();
+        counter_->setGeometry(inside.left(), inside.bottom() - height + 1, inside.width(), height);
+    }
+
+    QLabel* counter_;
+};
+
+bool IsOneLineEditor(const QObject* editor) {
+    return qobject_cast<const QLineEdit*>(editor) || qobject_cast<const QComboBox*>(editor);
+}
+
 }  // namespace
 
-QWidget* CellDelegate::NumberEditor(QWidget* parent, const army::NumericField& field) const {
+QWidget* CellDelegate::NumberEditor(QWidget* parent, const cli::EditField& field) const {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QStringLiteral("numberCellEditor"));
-    edit->setMaxLength(field.limit);
+    edit->setMaxLength(field.numeric->limit);
     edit->installEventFilter(new NumericCellKeys(edit));
-    connect(edit, &QLineEdit::textChanged, edit, [edit, &field] {
+    // The numeric change rule, with the text it last let stand to go back to: a paste of a text
+    // that is no number is taken back at once, and said in the status bar, never in a box
+    // (a modal box run from here would outlive the editor it was opened from).
+    connect(edit, &QLineEdit::textChanged, edit, [this, edit, &field] {
+        QString text = edit->text();
+        const NumberText read = ReadSpreadsheetNumber(text);
         try {
-            if (const auto shown =
-                    editor::NumericChangeText(edit->text(), edit->hasFocus(), field)) {
-                edit->setText(*shown);
-                edit->setCursorPosition(0);
+            if (const auto* why = std::get_if<NotWholeNumber>(&read)) {
+                throw std::invalid_argument(why->reason.toStdString());
             }
-        } catch (const army::ConvertError& e) {
-            ShowWarning(edit->window(), QString::fromUtf8(e.what()) + u'.');
+            const QString& plain = std::get<QString>(read);
+            std::optional<QString> shown =
+                editor::NumericChangeText(plain, edit->hasFocus(), *field.numeric);
+            if (!shown && plain != text) shown = plain;
+            edit->setProperty("lastValid", shown.value_or(text));
+            if (shown) {
+                edit->setText(*shown);
+                edit->setCursorPosition(static_cast<int>(shown->size()));
+            }
+        } catch (const std::exception& e) {
+            const QString lastValid = edit->property("lastValid").toString();
+            const QString reason = dynamic_cast<const army::ConvertError*>(&e)
+                                       ? QStringLiteral("is no number")
+                                       : QString::fromUtf8(e.what());
+            emit refused(QStringLiteral("%1: \"%2\" %3; the cell keeps %4")
+                             .arg(FromView(field.label), text, reason,
+                                  lastValid.isEmpty() ? QStringLiteral("no value") : lastValid));
+            edit->setText(lastValid);
         }
     });
     return edit;
@@ -67,20 +126,15 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     const cli::EditField& field = FieldOfColumn(index.column());
     switch (field.kind) {
         case cli::ValueKind::Number:
-            return NumberEditor(parent, *field.numeric);
+            return NumberEditor(parent, field);
         case cli::ValueKind::Name: {
             auto* edit = new QLineEdit(parent);
             edit->setObjectName(QStringLiteral("nameCellEditor"));
             edit->setValidator(new editor::CodePageValidator(editor::kNameLimit, edit));
             return edit;
         }
-        case cli::ValueKind::Description: {
-            auto* edit = new QPlainTextEdit(parent);
-            edit->setObjectName(QStringLiteral("descriptionCellEditor"));
-            edit->setTabChangesFocus(true);
-            new editor::DescriptionRules(edit);
-            return edit;
-        }
+        case cli::ValueKind::Description:
+            return new DescriptionCellEditor(parent);
         default:
             break;
     }
@@ -96,10 +150,12 @@ void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
     if (auto* list = qobject_cast<QComboBox*>(editor)) {
         // A stored value the list has no entry for leaves the list without a selection.
         list->setCurrentIndex(list->findText(text));
-    } else if (auto* lines = qobject_cast<QPlainTextEdit*>(editor)) {
+    } else if (auto* lines = dynamic_cast<DescriptionCellEditor*>(editor)) {
         lines->setPlainText(text);
+        lines->Count(army::StoredDescriptionLength(text.toStdU32String()));
         lines->selectAll();
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        edit->setProperty("lastValid", text);
         edit->setText(text);
     }
 }
@@ -121,12 +177,35 @@ void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
 void CellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
     QStyledItemDelegate::updateEditorGeometry(editor, option, index);
-    if (qobject_cast<QPlainTextEdit*>(editor)) {
-        QRect r = editor->geometry();
-        r.setWidth(std::max(r.width(), 320));
-        r.setHeight(editor->fontMetrics().lineSpacing() * kDescriptionLines + 12);
-        editor->setGeometry(r);
+    if (!qobject_cast<QPlainTextEdit*>(editor)) return;
+    // Taller and wider than its cell, but inside the table's viewport, so that its counter and
+    // last lines are never cut off at the table's edge.
+    QRect r = editor->geometry();
+    r.setWidth(std::max(r.width(), 320));
+    r.setHeight(editor->fontMetrics().lineSpacing() * kDescriptionLines + 12 +
+                editor->findChild<QLabel*>()->sizeHint().height());
+    if (const QWidget* area = editor->parentWidget()) {
+        if (r.right() > area->width() - 1) r.moveRight(area->width() - 1);
+        if (r.bottom() > area->height() - 1) r.moveBottom(area->height() - 1);
+        r.moveTopLeft({std::max(r.left(), 0), std::max(r.top(), 0)});
     }
+    editor->setGeometry(r);
+}
+
+bool CellDelegate::eventFilter(QObject* editor, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && IsOneLineEditor(editor)) {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+        const auto mods = key.modifiers() & ~Qt::KeypadModifier;
+        if (enter && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+            auto* widget = static_cast<QWidget*>(editor);
+            emit commitData(widget);
+            emit closeEditor(widget, QAbstractItemDelegate::NoHint);
+            emit moveRequested(mods == Qt::ShiftModifier ? -1 : 1);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(editor, event);
 }
 
 }  // namespace roster

@@ -4,28 +4,41 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QWidget;
 
 namespace roster {
 
-enum class UnsavedChoice { Save, Discard, Cancel };
+// A question's answers: the first button, the second, or Cancel (Escape, closing the box).
+enum class Answer { Yes, No, Cancel };
 
-// Asks whether to save the unsaved edits before the roster closes or reads the folder again.
-UnsavedChoice AskAboutUnsavedEdits(QWidget* parent);
+// Asks a question with two named answers, and Cancel unless `cancel` is false.
+Answer Ask(QWidget* parent, const QString& question, const QString& yes, const QString& no,
+           bool cancel = true);
 // A warning box with an OK button, captioned with the program's name.
 void ShowWarning(QWidget* parent, const QString& message);
-// Starts the unit editor on the file, detached from the roster.
-void StartUnitEditor(const QString& path);
+// Asks, for each file another program changed under unsaved edits, whether to keep the roster's
+// edits (save over that program's change) or take the file as it is now (dropping the row's
+// edits). One entry per file, true for "Keep mine"; nothing when the user cancelled the save.
+std::optional<std::vector<bool>> ResolveConflicts(QWidget* parent, const QStringList& files);
+// Starts the unit editor on the file, detached from the roster: its process id, or nothing when
+// it could not be started.
+std::optional<qint64> StartUnitEditor(const QString& path);
 
-using AskFunction = std::function<UnsavedChoice(QWidget* parent)>;
+using AskFunction = std::function<Answer(QWidget* parent, const QString& question)>;
 using WarningFunction = std::function<void(QWidget* parent, const QString& message)>;
-using StartEditorFunction = std::function<void(const QString& path)>;
+using ResolveFunction =
+    std::function<std::optional<std::vector<bool>>(QWidget* parent, const QStringList& files)>;
+using StartEditorFunction = std::function<std::optional<qint64>(const QString& path)>;
 // Replacements, for tests. An empty function restores the real one.
 void SetAskFunction(AskFunction f);
 void SetWarningFunction(WarningFunction f);
+void SetResolveFunction(ResolveFunction f);
 void SetStartEditorFunction(StartEditorFunction f);
 
 // The unit editor program: the one beside the roster's own program (installed, or in the build

@@ -7,7 +7,9 @@ namespace roster {
 RosterFilter::RosterFilter(RosterModel* model, QObject* parent)
     : QSortFilterProxyModel(parent), model_(model) {
     setSourceModel(model);
-    setDynamicSortFilter(true);
+    // Rows hold still while the user edits them: an edited row neither moves nor vanishes
+    // until the sort or the filter is applied again.
+    setDynamicSortFilter(false);
 }
 
 void RosterFilter::SetText(const QString& text) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "columns.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 const QColor kEditedCellColour(255, 236, 160);
 const QColor kErrorColour(176, 0, 32);
+const QColor kReadOnlyColour(110, 110, 110);
 
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -30,6 +32,12 @@ std::string FieldBytesOf(const army::TArmyRecord& rec, int column) {
 bool CellEdited(const UnitFile& unit, int column) {
     return column != kFileColumn &&
            FieldBytesOf(unit.saved, column) != FieldBytesOf(unit.edited, column);
+}
+
+// A multi-line text as one line of a cell: its first line and an ellipsis.
+QString FirstLine(const QString& text) {
+    const qsizetype end = text.indexOf(u'\n');
+    return end < 0 ? text : text.left(end) + QStringLiteral(" \u2026");
 }
 
 QString WindowShowsTip(const std::string& windowShows) {
@@ -47,23 +55,44 @@ struct FieldChange {
     std::string after;
 };
 
+// A step is refused once another program's change to one of its files was read: undoing it
+// then would put back a value over that program's, with no sign of it. A refused step leaves
+// the stack.
 class FieldEdit : public QUndoCommand {
   public:
     FieldEdit(RosterModel* model, std::vector<FieldChange> changes, const QString& name)
-        : QUndoCommand(name), model_(model), changes_(std::move(changes)) {}
+        : QUndoCommand(name), model_(model), changes_(std::move(changes)) {
+        for (const FieldChange& c : changes_)
+            reloads_.try_emplace(c.row, model_->Reloads(c.row));
+    }
     void redo() override {
+        if (Refused(QStringLiteral("Redo"))) return;
         for (const FieldChange& c : changes_)
             model_->PutFieldBytes(c.row, c.column, c.after);
     }
     void undo() override {
+        if (Refused(QStringLiteral("Undo"))) return;
         for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) {
             model_->PutFieldBytes(it->row, it->column, it->before);
         }
     }
 
   private:
+    bool Refused(const QString& what) {
+        for (const auto& [row, reloads] : reloads_) {
+            if (model_->Reloads(row) == reloads) continue;
+            setObsolete(true);
+            emit model_->stepRefused(
+                QStringLiteral("%1 of \"%2\" refused: %3 was changed by another program since")
+                    .arg(what, text(), model_->Unit(row).fileName));
+            return true;
+        }
+        return false;
+    }
+
     RosterModel* model_;
     std::vector<FieldChange> changes_;
+    std::map<int, unsigned> reloads_;  // each row's reloads when the step was made
 };
 
 // A cell's text in UTF-8.
@@ -104,7 +133,29 @@ QVariant RosterModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
     const UnitFile& unit = Unit(index.row());
     if (!unit.Readable()) return ErrorRowData(unit, index.column(), role);
+    if (!unit.readOnly.isEmpty()) {
+        if (role == Qt::ForegroundRole) return QBrush(kReadOnlyColour);
+        if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
+            const QVariant tip = CellData(unit, index.column(), role);
+            const QString why = QStringLiteral("Read only: ") + unit.readOnly;
+            return tip.isValid() ? tip.toString() + u'\n' + why : why;
+        }
+    }
     return CellData(unit, index.column(), role);
+}
+
+bool RosterModel::CellEdited(int row, int column) const {
+    return roster::CellEdited(Unit(row), column);
+}
+
+int RosterModel::EditedCellCount() const {
+    int count = 0;
+    for (const UnitFile& unit : units_) {
+        if (!unit.HasEdits()) continue;
+        for (int c = 1; c < ColumnCount(); ++c)
+            count += roster::CellEdited(unit, c) ? 1 : 0;
+    }
+    return count;
 }
 
 QVariant RosterModel::CellData(const UnitFile& unit, int column, int role) const {
@@ -126,8 +177,10 @@ QVariant RosterModel::CellData(const UnitFile& unit, int column, int role) const
         }
     }
     const cli::EditField& field = FieldOfColumn(column);
+    const bool lines = field.kind == cli::ValueKind::Description;
     switch (role) {
         case Qt::DisplayRole:
+            return lines ? FirstLine(CellText(unit, column)) : CellText(unit, column);
         case Qt::EditRole:
             return CellText(unit, column);
         case kNumberRole:
@@ -143,14 +196,17 @@ QVariant RosterModel::CellData(const UnitFile& unit, int column, int role) const
         case Qt::AccessibleDescriptionRole: {
             const cli::Shown shown = cli::Show(unit.edited, field);
             QString tip = shown.windowShows ? WindowShowsTip(*shown.windowShows) : QString();
-            if (CellEdited(unit, column)) {
+            if (lines && role == Qt::ToolTipRole && shown.text.find('\n') != std::string::npos) {
+                tip = FromUtf8(shown.text) + (tip.isEmpty() ? QString() : u'\n' + tip);
+            }
+            if (roster::CellEdited(unit, column)) {
                 tip += (tip.isEmpty() ? QString() : QStringLiteral("; ")) +
                        QStringLiteral("Changed, not saved");
             }
             return tip.isEmpty() ? QVariant() : QVariant(tip);
         }
         case Qt::BackgroundRole:
-            return CellEdited(unit, column) ? QVariant(QBrush(kEditedCellColour)) : QVariant();
+            return roster::CellEdited(unit, column) ? QVariant(QBrush(kEditedCellColour)) : QVariant();
         default:
             return {};
     }
@@ -179,7 +235,8 @@ QVariant RosterModel::headerData(int section, Qt::Orientation orientation, int r
 
 Qt::ItemFlags RosterModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.column() != kFileColumn && Unit(index.row()).Readable()) {
+    if (index.isValid() && index.column() != kFileColumn && Unit(index.row()).Savable() &&
+        !locked_) {
         f |= Qt::ItemIsEditable;
     }
     return f;
@@ -195,6 +252,8 @@ bool RosterModel::setData(const QModelIndex& index, const QVariant& value, int r
 void RosterModel::Clear() {
     beginResetModel();
     units_.clear();
+    reloads_.clear();
+    firstRowOfFile_.clear();
     searchText_.clear();
     undo_.clear();
     endResetModel();
@@ -213,16 +272,81 @@ void RosterModel::Append(std::vector<UnitFile> units, std::vector<QString> searc
     for (QString& text : searchTexts)
         searchText_.emplace_back(std::move(text));
     searchText_.resize(units_.size());
+    reloads_.resize(units_.size());
+    for (int row = first; row < rowCount(); ++row)
+        MarkSecondName(row);
     endInsertRows();
+}
+
+void RosterModel::MarkSecondName(int row) {
+    UnitFile& unit = units_[static_cast<std::size_t>(row)];
+    if (!unit.Readable() || unit.stamp.inode == 0) return;
+    const std::pair key{unit.stamp.device, unit.stamp.inode};
+    const auto [it, added] = firstRowOfFile_.try_emplace(key, row);
+    if (added || it->second == row) return;
+    const UnitFile& first = Unit(it->second);
+    if (first.stamp.device != key.first || first.stamp.inode != key.second) {
+        it->second = row;  // that row's path names another file now
+        return;
+    }
+    if (unit.readOnly.isEmpty()) {
+        unit.readOnly = QStringLiteral("another name (a link) of %1, which its own row shows; "
+                                       "edit that row")
+                            .arg(first.fileName);
+    }
+}
+
+int RosterModel::RowOfPath(const std::string& path) const {
+    for (int row = 0; row < rowCount(); ++row) {
+        if (Unit(row).path == path) return row;
+    }
+    return -1;
 }
 
 void RosterModel::ReplaceUnit(int row, UnitFile unit) {
     UnitFile& slot = units_[static_cast<std::size_t>(row)];
     const bool before = slot.HasEdits();
     slot = std::move(unit);
+    MarkSecondName(row);
     searchText_[static_cast<std::size_t>(row)].reset();
     CountEdits(before, slot.HasEdits());
     emit dataChanged(index(row, 0), index(row, ColumnCount() - 1));
+    emit editsChanged();
+}
+
+void RosterModel::ReloadUnit(int row, UnitFile unit) {
+    ++reloads_[static_cast<std::size_t>(row)];
+    ReplaceUnit(row, std::move(unit));
+    emit valuesChanged();
+}
+
+bool RosterModel::SetCellBytes(const std::vector<CellBytes>& cells, const QString& stepName) {
+    std::vector<FieldChange> changes;
+    for (const CellBytes& cell : cells) {
+        std::string before = FieldBytesOf(Unit(cell.row).edited, cell.column);
+        if (before.size() != cell.bytes.size() || before == cell.bytes) continue;
+        changes.push_back({cell.row, cell.column, std::move(before), cell.bytes});
+    }
+    if (changes.empty()) return false;
+    undo_.push(new FieldEdit(this, std::move(changes), stepName));
+    return true;
+}
+
+bool RosterModel::RevertRows(const std::vector<int>& rows) {
+    std::vector<CellBytes> cells;
+    std::set<int> reverted;
+    for (const int row : rows) {
+        const UnitFile& unit = Unit(row);
+        for (int c = 1; c < ColumnCount() && unit.HasEdits(); ++c) {
+            if (!roster::CellEdited(unit, c)) continue;
+            cells.push_back({row, c, FieldBytesOf(unit.saved, c)});
+            reverted.insert(row);
+        }
+    }
+    if (reverted.empty()) return false;
+    return SetCellBytes(cells, reverted.size() == 1
+                                   ? QStringLiteral("Revert %1").arg(Unit(*reverted.begin()).fileName)
+                                   : QStringLiteral("Revert %1 rows").arg(reverted.size()));
 }
 
 bool RosterModel::SortsBefore(int row, int otherRow, int column) const {
@@ -273,6 +397,8 @@ void RosterModel::PutFieldBytes(int row, int column, const std::string& bytes) {
     searchText_[static_cast<std::size_t>(row)].reset();
     CountEdits(before, unit.HasEdits());
     emit dataChanged(index(row, 0), index(row, ColumnCount() - 1));
+    emit editsChanged();
+    emit valuesChanged();
 }
 
 void RosterModel::CountEdits(bool before, bool after) {

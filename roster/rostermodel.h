@@ -3,14 +3,20 @@
 // A cell shows the field as the editor window shows it. A value the window cannot show is shown
 // as stored, in italics, with a tooltip saying what the window would show, and its bytes stay as
 // they are unless the user edits that cell. A file that could not be read is a read-only row
-// showing its error. Cells the user changed are marked until they are saved. Every change goes
-// through the model's undo stack.
+// showing its error; a file that may be read but not saved (longer than a record, or a second
+// name of a file another row shows) is a greyed read-only row saying why. Cells the user changed
+// are marked until they are saved. Every change goes through the model's undo stack, and a step
+// whose file another program changed since the step was made is refused, never applied over
+// that program's change.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QUndoStack>
 
+#include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "unitfile.h"
@@ -25,6 +31,13 @@ struct CellValue {
     int row;
     int column;
     QString text;
+};
+
+// New bytes for one cell's field.
+struct CellBytes {
+    int row;
+    int column;
+    std::string bytes;
 };
 
 // A cell that refused its value, and why.
@@ -61,8 +74,13 @@ class RosterModel : public QAbstractTableModel {
     // Adds rows, with their filter texts when they are ready (else they are made when needed).
     void Append(std::vector<UnitFile> units, std::vector<QString> searchTexts = {});
     const UnitFile& Unit(int row) const { return units_[static_cast<std::size_t>(row)]; }
-    // Replaces a row with the file as now read, edits and all (an external change or a save).
+    // Replaces a row with the file as just saved by the roster, edits and all.
     void ReplaceUnit(int row, UnitFile unit);
+    // Replaces a row with the file as another program left it: the undo steps made before no
+    // longer apply to it and are refused.
+    void ReloadUnit(int row, UnitFile unit);
+    // The row of a path, or -1.
+    int RowOfPath(const std::string& path) const;
     // Whether a row comes before another when the table is sorted by the column: numbers as
     // numbers, texts ignoring case. Read from the records, not through QVariants of a role,
     // which sorting thousands of rows would build and compare over and over.
@@ -73,22 +91,46 @@ class RosterModel : public QAbstractTableModel {
     // Edits. All values that the fields' rules accept become one undoable step; the others are
     // returned, their cells unchanged.
     std::vector<Refusal> SetValues(const std::vector<CellValue>& values, const QString& stepName);
+    // Puts bytes into cells' fields as one undoable step; false when none changed.
+    bool SetCellBytes(const std::vector<CellBytes>& cells, const QString& stepName);
+    // While locked (a save is going on), no cell may be edited.
+    void SetLocked(bool locked) { locked_ = locked; }
+    bool Locked() const { return locked_; }
+    // Takes back the unsaved edits of the rows, as one undoable step; false when none had any.
+    bool RevertRows(const std::vector<int>& rows);
     // Writes a field's bytes into a row's edited record (used by the undo stack's steps).
     void PutFieldBytes(int row, int column, const std::string& bytes);
+    // How many times another program's change was read into the row (see ReloadUnit).
+    unsigned Reloads(int row) const { return reloads_[static_cast<std::size_t>(row)]; }
+    // The cells whose edited value differs from the saved one.
+    bool CellEdited(int row, int column) const;
     bool HasUnsavedEdits() const { return editedRows_ > 0; }
+    int EditedRowCount() const { return editedRows_; }
+    int EditedCellCount() const;
     QUndoStack& UndoStack() { return undo_; }
 
   signals:
     void unsavedEditsChanged(bool unsaved);
+    // Any change of the rows' edits (a step done, undone or redone, a save, a reload).
+    void editsChanged();
+    // A value of a row changed by an edit, an undo or redo, or another program's change.
+    void valuesChanged();
+    // An undo or redo step was refused; the message says why.
+    void stepRefused(const QString& message);
 
   private:
     QVariant CellData(const UnitFile& unit, int column, int role) const;
     QVariant ErrorRowData(const UnitFile& unit, int column, int role) const;
     void CountEdits(bool before, bool after);
+    // Marks a row read-only when its file is one another row already shows under another name.
+    void MarkSecondName(int row);
 
     std::vector<UnitFile> units_;
+    std::vector<unsigned> reloads_;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, int> firstRowOfFile_;  // by device, inode
     mutable std::vector<std::optional<QString>> searchText_;
     int editedRows_ = 0;
+    bool locked_ = false;
     QUndoStack undo_;
 };
 

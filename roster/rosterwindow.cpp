@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -15,20 +17,25 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 
 #include "balancechart.h"
 #include "celldelegate.h"
 #include "columns.h"
-#include "inputrules.h"
+#include "lockholder.h"
+#include "numbertext.h"
 #include "prompts.h"
-#include "saving.h"
+#include "recovery.h"
+#include "transaction.h"
 #include "tsv.h"
 
 namespace roster {
@@ -37,53 +44,151 @@ namespace {
 
 // How long reading may take before the progress bar appears.
 constexpr int kProgressDelayMs = 300;
-// The most refused cells one message lists by name.
-constexpr std::size_t kListedRefusals = 12;
+// The most cells one message lists by name.
+constexpr std::size_t kListedCells = 12;
 // Rows a column's width is fitted to (Qt would otherwise measure every cell of every row).
 constexpr int kRowsMeasuredForWidth = 200;
+// How long after the last edit the recovery file is written.
+constexpr int kRecoveryDelayMs = 2000;
+// How long a line in the status bar stays.
+constexpr int kStatusMs = 8000;
 
 std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-QString RefusalMessage(const RosterModel& model, const std::vector<Refusal>& refused) {
-    QStringList lines;
-    for (std::size_t i = 0; i < refused.size() && i < kListedRefusals; ++i) {
-        const Refusal& r = refused[i];
-        lines << QStringLiteral("%1, %2: \"%3\" %4")
-                     .arg(model.Unit(r.row).fileName, ColumnTitle(r.column), r.text, r.reason);
-    }
-    if (refused.size() > kListedRefusals) {
-        lines << QStringLiteral("and %1 more").arg(refused.size() - kListedRefusals);
-    }
-    return QStringLiteral("These cells were left unchanged:\n") + lines.join(u'\n');
+QString Shown(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-// A pasted number goes through the numeric change rule, as a paste into the window's field
-// does: an oversized value becomes the limit, a negative one 0. Returns why the text is no
+QString Files(int count) {
+    return count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count);
+}
+
+QString CellName(const RosterModel& model, int row, int column) {
+    return QStringLiteral("%1, %2").arg(model.Unit(row).fileName, ColumnTitle(column));
+}
+
+// Lines of a message, at most kListedCells of them and a count of the rest.
+QString Listed(const QStringList& lines) {
+    QStringList shown = lines.mid(0, static_cast<qsizetype>(kListedCells));
+    if (lines.size() > static_cast<qsizetype>(kListedCells)) {
+        shown << QStringLiteral("and %1 more").arg(lines.size() - kListedCells);
+    }
+    return shown.join(u'\n');
+}
+
+// A pasted number as a spreadsheet writes it, read under the field's limits: an oversized value
+// becomes the limit and a negative one 0, each said in `note`. Returns why the text is no
 // number, or nothing.
-std::optional<QString> AsPastedNumber(CellValue& value) {
+std::optional<QString> AsPastedNumber(CellValue& value, QString& note) {
     if (!IsNumberColumn(value.column)) return std::nullopt;
+    const NumberText read = ReadSpreadsheetNumber(value.text);
+    if (const auto* why = std::get_if<NotWholeNumber>(&read)) return why->reason;
+    const QString plain = std::get<QString>(read);
+    std::int64_t number = 0;
     try {
-        const auto shown = editor::NumericChangeText(value.text.trimmed(), false,
-                                                     *FieldOfColumn(value.column).numeric);
-        if (shown) value.text = *shown;
-        return std::nullopt;
+        number = army::StrToInt(plain.toStdString());
     } catch (const army::ConvertError&) {
         return QStringLiteral("is not a valid integer value");
     }
+    const army::NumericField& field = *FieldOfColumn(value.column).numeric;
+    const std::int64_t kept = army::ClampToLimit(field, number);
+    if (kept != number) {
+        note = QStringLiteral("%1 is %2 %3; set to %3")
+                   .arg(plain, number < 0 ? QStringLiteral("below") : QStringLiteral("above"))
+                   .arg(number < 0 ? 0 : field.limit);
+    }
+    value.text = QString::number(kept);
+    return std::nullopt;
+}
+
+// Whether the unit editor started as `pid` still runs and shows the file.
+bool EditorStillShows(qint64 pid, const std::string& path) {
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly)) return false;
+    return cmdline.readAll().split('\0').contains(QByteArray::fromStdString(path));
 }
 
 }  // namespace
 
+void RosterView::CommitEdit() {
+    if (state() != EditingState) return;
+    QWidget* editor = indexWidget(currentIndex());
+    if (!editor) return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void RosterView::MoveCurrent(int rows) {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || model()->rowCount() == 0) return;
+    const int row = std::clamp(current.row() + rows, 0, model()->rowCount() - 1);
+    setCurrentIndex(model()->index(row, current.column()));
+}
+
 void RosterView::keyPressEvent(QKeyEvent* event) {
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && state() != EditingState && event->modifiers() == Qt::NoModifier &&
-        currentIndex().isValid()) {
-        emit openRequested(currentIndex());
-        return;
+    if (state() != EditingState && currentIndex().isValid()) {
+        if (enter && mods == Qt::ControlModifier) {
+            emit openRequested(currentIndex());
+            return;
+        }
+        if (enter && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+            MoveCurrent(mods == Qt::ShiftModifier ? -1 : 1);
+            return;
+        }
+        if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
+            mods == Qt::NoModifier) {
+            emit said(QStringLiteral("Delete clears no cell: type the new value, or press F2 "
+                                     "to edit the cell"));
+            return;
+        }
+        if (ExtendToEdge(event)) return;
     }
     QTableView::keyPressEvent(event);
+}
+
+// Ctrl+Shift+arrows, Home and End select from the selection's anchor to the table's edge, as
+// spreadsheets do.
+bool RosterView::ExtendToEdge(QKeyEvent* event) {
+    if ((event->modifiers() & ~Qt::KeypadModifier) != (Qt::ControlModifier | Qt::ShiftModifier))
+        return false;
+    const QModelIndex current = currentIndex();
+    const int lastRow = model()->rowCount() - 1;
+    const int lastColumn = model()->columnCount() - 1;
+    int row = current.row(), column = current.column();
+    switch (event->key()) {
+        case Qt::Key_Down: row = lastRow; break;
+        case Qt::Key_Up: row = 0; break;
+        case Qt::Key_Right: column = lastColumn; break;
+        case Qt::Key_Left: column = 0; break;
+        case Qt::Key_End: row = lastRow, column = lastColumn; break;
+        case Qt::Key_Home: row = 0, column = 0; break;
+        default: return false;
+    }
+    QModelIndex anchor = current;
+    const QItemSelection selection = selectionModel()->selection();
+    if (selection.size() == 1 && selection.first().contains(current)) {
+        const QItemSelectionRange& range = selection.first();
+        anchor = model()->index(current.row() == range.top() ? range.bottom() : range.top(),
+                                current.column() == range.left() ? range.right() : range.left());
+    }
+    const QModelIndex target = model()->index(row, column);
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(QItemSelection(anchor, target), QItemSelectionModel::ClearAndSelect);
+    scrollTo(target);
+    return true;
+}
+
+bool RosterView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const bool user = trigger == DoubleClicked || trigger == EditKeyPressed ||
+                      trigger == AnyKeyPressed;
+    if (user && index.isValid() && !(model()->flags(index) & Qt::ItemIsEditable)) {
+        emit editRefused(index);
+    }
+    return QTableView::edit(index, trigger, event);
 }
 
 RosterWindow::RosterWindow(const QString& folder, QWidget* parent) : QMainWindow(parent) {
@@ -91,6 +196,11 @@ RosterWindow::RosterWindow(const QString& folder, QWidget* parent) : QMainWindow
     CreateWidgets();
     CreateActions();
     connect(&model_, &RosterModel::unsavedEditsChanged, this, &RosterWindow::UpdateTitle);
+    connect(&model_, &RosterModel::stepRefused, this, &RosterWindow::Say);
+    connect(&model_, &RosterModel::valuesChanged, this, &RosterWindow::MarkStale);
+    connect(&model_, &RosterModel::editsChanged, this, [this] {
+        if (!recoveryPending_) keepRecovery_.start();
+    });
     connect(&loader_, &FolderLoader::progress, this, [this](int done, int total) {
         progress_->setRange(0, total);
         progress_->setValue(done);
@@ -105,9 +215,17 @@ RosterWindow::RosterWindow(const QString& folder, QWidget* parent) : QMainWindow
     rescan_.setSingleShot(true);
     rescan_.setInterval(200);
     connect(&rescan_, &QTimer::timeout, this, &RosterWindow::ReadChangedFiles);
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { rescan_.start(); });
+    connect(&watch_, &FolderWatch::changed, this, [this] { rescan_.start(); });
+    keepRecovery_.setSingleShot(true);
+    keepRecovery_.setInterval(kRecoveryDelayMs);
+    connect(&keepRecovery_, &QTimer::timeout, this, &RosterWindow::KeepRecovery);
     resize(1160, 620);
     OpenFolder(folder);
+}
+
+RosterWindow::~RosterWindow() {
+    // Edits not yet in the recovery file go there, unless they were saved or discarded.
+    if (keepRecovery_.isActive()) KeepRecovery();
 }
 
 void RosterWindow::CreateWidgets() {
@@ -115,7 +233,12 @@ void RosterWindow::CreateWidgets() {
     filterBox_->setObjectName(QStringLiteral("filterBox"));
     filterBox_->setPlaceholderText(QStringLiteral("Filter: show the rows with a cell containing"));
     filterBox_->setClearButtonEnabled(true);
-    connect(filterBox_, &QLineEdit::textChanged, &filter_, &RosterFilter::SetText);
+    filterBox_->installEventFilter(this);
+    connect(filterBox_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        view_->CommitEdit();
+        filter_.SetText(text);
+        reapply_->hide();
+    });
 
     emptyLine_ = new QLabel(QStringLiteral("This folder holds no army files (*.arm)."));
     emptyLine_->setObjectName(QStringLiteral("emptyFolderLine"));
@@ -124,17 +247,38 @@ void RosterWindow::CreateWidgets() {
     view_ = new RosterView;
     view_->setObjectName(QStringLiteral("rosterTable"));
     view_->setModel(&filter_);
-    view_->setItemDelegate(new CellDelegate(view_));
+    auto* delegate = new CellDelegate(view_);
+    view_->setItemDelegate(delegate);
+    connect(delegate, &CellDelegate::refused, this, &RosterWindow::Say);
+    connect(delegate, &CellDelegate::moveRequested, view_, &RosterView::MoveCurrent);
     view_->setSortingEnabled(true);
     view_->sortByColumn(kFileColumn, Qt::AscendingOrder);
     view_->setWordWrap(false);
+    view_->setTabKeyNavigation(false);  // Tab leaves the table; in an open cell it moves on
     view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
     view_->verticalHeader()->hide();
     view_->horizontalHeader()->setResizeContentsPrecision(kRowsMeasuredForWidth);
+    view_->horizontalHeader()->viewport()->installEventFilter(this);
+    connect(view_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            &RosterWindow::Reapply);
     connect(view_, &RosterView::openRequested, this, &RosterWindow::OpenInUnitEditor);
+    connect(view_, &RosterView::said, this, &RosterWindow::Say);
+    connect(view_, &RosterView::editRefused, this, [this](const QModelIndex& index) {
+        const UnitFile& unit = model_.Unit(filter_.mapToSource(index).row());
+        if (model_.Locked()) {
+            Say(QStringLiteral("The cells can be edited again once the save is over"));
+        } else if (!unit.Readable()) {
+            Say(QStringLiteral("%1 cannot be read: %2").arg(unit.fileName, unit.error));
+        } else if (!unit.readOnly.isEmpty()) {
+            Say(QStringLiteral("%1 is read only: %2").arg(unit.fileName, unit.readOnly));
+        }
+    });
+    connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.column() == kFileColumn) OpenInUnitEditor();
+    });
 
     chart_ = new BalanceChart(&model_, &filter_);
     connect(chart_, &BalanceChart::rowClicked, this, &RosterWindow::SelectSourceRow);
@@ -153,45 +297,78 @@ void RosterWindow::CreateWidgets() {
     splitter_->setSizes({720, 420});
     setCentralWidget(splitter_);
 
+    reapply_ = new QPushButton(QStringLiteral("Out of order: Re-apply Sort and Filter"));
+    reapply_->setObjectName(QStringLiteral("reapplyButton"));
+    reapply_->setToolTip(QStringLiteral("Edits changed rows the sort or the filter placed; "
+                                        "they hold still until re-applied (F5)"));
+    reapply_->hide();
+    connect(reapply_, &QPushButton::clicked, this, &RosterWindow::Reapply);
+    statusBar()->addPermanentWidget(reapply_);
     progress_ = new QProgressBar;
     progress_->setObjectName(QStringLiteral("readProgress"));
     progress_->setMaximumWidth(200);
     progress_->hide();
     statusBar()->addPermanentWidget(progress_);
+    cancelSave_ = new QPushButton(QStringLiteral("Cancel Save"));
+    cancelSave_->setObjectName(QStringLiteral("cancelSave"));
+    cancelSave_->hide();
+    connect(cancelSave_, &QPushButton::clicked, this, [this] {
+        if (saving_ && !saving_->writing) saving_->cancel = true;
+    });
+    statusBar()->addPermanentWidget(cancelSave_);
 }
 
 void RosterWindow::CreateActions() {
-    auto action = [this](QMenu* menu, const QString& text, const QKeySequence& keys, auto slot) {
+    auto action = [this](QMenu* menu, const QString& text, QList<QKeySequence> keys, auto slot) {
         QAction* a = menu->addAction(text);
-        a->setShortcut(keys);
+        a->setShortcuts(keys);
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    action(file, QStringLiteral("&Open Folder..."), QKeySequence::Open,
+    action(file, QStringLiteral("&Open Folder..."), {QKeySequence(Qt::CTRL | Qt::Key_O)},
            &RosterWindow::ChooseFolder);
-    action(file, QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), &RosterWindow::Save);
-    action(file, QStringLiteral("&Revert"), {}, &RosterWindow::Revert);
+    action(file, QStringLiteral("&Save"), {QKeySequence(Qt::CTRL | Qt::Key_S)},
+           &RosterWindow::Save);
+    action(file, QStringLiteral("&Revert Folder..."), {}, &RosterWindow::Revert);
+    QAction* revertRows = action(file, QStringLiteral("Revert Selected &Rows"), {},
+                                 &RosterWindow::RevertSelectedRows);
     file->addSeparator();
-    QAction* open =
-        action(file, QStringLiteral("Open in &Unit Editor"), {}, &RosterWindow::OpenInUnitEditor);
+    QAction* open = action(file, QStringLiteral("Open in &Unit Editor"),
+                           {QKeySequence(Qt::CTRL | Qt::Key_Return)},
+                           &RosterWindow::OpenInUnitEditor);
+    open->setShortcutContext(Qt::WidgetShortcut);  // the table's own key; shown in the menu
     file->addSeparator();
-    action(file, QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), &RosterWindow::close);
+    action(file, QStringLiteral("&Quit"), {QKeySequence(Qt::CTRL | Qt::Key_Q)},
+           &RosterWindow::close);
 
+    // Each key is bound once: a key on two shortcuts of one action is ambiguous to Qt, which
+    // then triggers neither.
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     QAction* undo = model_.UndoStack().createUndoAction(this, QStringLiteral("&Undo"));
-    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     QAction* redo = model_.UndoStack().createRedoAction(this, QStringLiteral("&Redo"));
-    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
+    redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    for (QAction* a : {undo, redo}) {
+        connect(a, &QAction::triggered, view_, &RosterView::CommitEdit, Qt::DirectConnection);
+    }
     edit->addAction(undo);
     edit->addAction(redo);
     edit->addSeparator();
-    QAction* copy =
-        action(edit, QStringLiteral("&Copy"), QKeySequence::Copy, &RosterWindow::CopyCells);
-    QAction* paste =
-        action(edit, QStringLiteral("&Paste"), QKeySequence::Paste, &RosterWindow::PasteCells);
+    QAction* copy = action(edit, QStringLiteral("&Copy"), {QKeySequence(Qt::CTRL | Qt::Key_C)},
+                           &RosterWindow::CopyCells);
+    QAction* paste = action(edit, QStringLiteral("&Paste"), {QKeySequence(Qt::CTRL | Qt::Key_V)},
+                            &RosterWindow::PasteCells);
+    edit->addSeparator();
+    action(edit, QStringLiteral("&Find"), {QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] {
+        filterBox_->setFocus(Qt::ShortcutFocusReason);
+        filterBox_->selectAll();
+    });
 
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    action(viewMenu, QStringLiteral("Re-apply Sort and &Filter"), {QKeySequence(Qt::Key_F5)},
+           &RosterWindow::Reapply);
     showChart_ = viewMenu->addAction(QStringLiteral("Balance &Chart"));
     showChart_->setObjectName(QStringLiteral("showChart"));
     showChart_->setCheckable(true);
@@ -202,6 +379,7 @@ void RosterWindow::CreateActions() {
         if (!view_->indexAt(pos).isValid()) return;
         QMenu menu;
         menu.addAction(open);
+        menu.addAction(revertRows);
         menu.addSeparator();
         menu.addAction(copy);
         menu.addAction(paste);
@@ -209,7 +387,33 @@ void RosterWindow::CreateActions() {
     });
 }
 
+bool RosterWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == filterBox_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        view_->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    if (watched == view_->horizontalHeader()->viewport() &&
+        event->type() == QEvent::MouseButtonPress) {
+        // A header click sorts; the open cell is committed first. Ctrl+click selects the
+        // column instead.
+        view_->CommitEdit();
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->modifiers() & Qt::ControlModifier) {
+            const int column = view_->horizontalHeader()->logicalIndexAt(mouse->position().toPoint());
+            if (column >= 0) view_->selectColumn(column);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void RosterWindow::Say(const QString& message) {
+    statusBar()->showMessage(message, kStatusMs);
+}
+
 bool RosterWindow::OpenFolder(const QString& folder) {
+    if (Saving()) return false;
     if (!SettleUnsavedEdits()) return false;
     const QString absolute = QDir(folder.isEmpty() ? QStringLiteral(".") : folder).absolutePath();
     emptyLine_->hide();
@@ -222,9 +426,12 @@ bool RosterWindow::OpenFolder(const QString& folder) {
         ShowWarning(this, QStringLiteral("%1: %2.").arg(absolute, QString::fromUtf8(e.what())));
         return false;
     }
-    if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
-    watcher_.addPath(absolute);
+    keepRecovery_.stop();
+    recoveryPending_ = true;
+    watch_.Watch(absolute);
     folder_ = absolute;
+    editors_.clear();
+    reapply_->hide();
     progress_->hide();
     showProgress_.start();
     UpdateTitle();
@@ -236,12 +443,25 @@ void RosterWindow::ReadingFinished() {
     progress_->hide();
     emptyLine_->setVisible(model_.rowCount() == 0);
     if (!columnsFitted_) FitColumns();
-    statusBar()->showMessage(QStringLiteral("%1 army files").arg(model_.rowCount()));
+    Say(QStringLiteral("%1 army files").arg(model_.rowCount()));
     chart_->SetPaused(false);
+    Reapply();
+    OfferRecovery();
 }
 
 void RosterWindow::FitColumns() {
     view_->resizeColumnsToContents();
+    // An edited row's file name is bold: its column is measured in bold, so that the name is
+    // not cut off once the row has edits.
+    QFont bold = view_->font();
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
+    int fileWidth = view_->columnWidth(kFileColumn);
+    for (int row = 0; row < std::min(model_.rowCount(), kRowsMeasuredForWidth); ++row) {
+        fileWidth = std::max(fileWidth,
+                             boldMetrics.horizontalAdvance(model_.Unit(row).fileName) + 16);
+    }
+    view_->setColumnWidth(kFileColumn, fileWidth);
     for (int c = 0; c < ColumnCount(); ++c) {
         view_->setColumnWidth(c, std::min(view_->columnWidth(c), 220));
     }
@@ -254,39 +474,178 @@ void RosterWindow::UpdateTitle() {
     setWindowModified(model_.HasUnsavedEdits());
 }
 
+void RosterWindow::MarkStale() {
+    const bool sorted = view_->horizontalHeader()->sortIndicatorSection() != kFileColumn;
+    if (!Reading() && (sorted || !filterBox_->text().isEmpty())) reapply_->show();
+}
+
+void RosterWindow::Reapply() {
+    view_->CommitEdit();
+    filter_.invalidate();
+    const QHeaderView* header = view_->horizontalHeader();
+    filter_.sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    reapply_->hide();
+}
+
 bool RosterWindow::Save() {
-    if (!model_.HasUnsavedEdits()) return true;
-    try {
-        const int saved = SaveEdits(model_);
-        model_.UndoStack().setClean();
-        statusBar()->showMessage(QStringLiteral("Saved %1 files").arg(saved), 5000);
-        return true;
-    } catch (const SaveError& e) {
-        ShowWarning(this, QString::fromUtf8(e.what()));
+    return SaveRows({});
+}
+
+bool RosterWindow::SaveRows(const std::vector<int>& rows) {
+    if (Saving()) {
+        Say(QStringLiteral("A save is going on"));
         return false;
+    }
+    view_->CommitEdit();
+    SaveJob job = TakeSaveJob(model_, rows);
+    if (job.items.empty()) return true;
+    for (;;) {
+        const SaveResult result = RunSaveInBackground(job);
+        if (!result.conflicts.empty()) {
+            QStringList names;
+            for (const SaveConflict& c : result.conflicts)
+                names << model_.Unit(c.row).fileName;
+            const auto choices = ResolveConflicts(this, names);
+            if (!choices || choices->size() != result.conflicts.size()) {
+                Say(QStringLiteral("Nothing was saved"));
+                return false;
+            }
+            for (std::size_t i = 0; i < choices->size(); ++i) {
+                const SaveConflict& c = result.conflicts[i];
+                if ((*choices)[i]) {
+                    job.overwrite[c.path] = c.theirs;
+                } else {
+                    model_.ReloadUnit(c.row, ReadUnitFile(c.path));
+                }
+            }
+            std::map<std::string, std::string> overwrite = std::move(job.overwrite);
+            job = TakeSaveJob(model_, rows);
+            job.overwrite = std::move(overwrite);
+            if (job.items.empty()) return true;
+            continue;
+        }
+        ApplySaved(model_, result);
+        if (result.cancelled) {
+            Say(QStringLiteral("Save cancelled; nothing was saved"));
+            return false;
+        }
+        if (result.error) {
+            ShowWarning(this, *result.error);
+            return false;
+        }
+        Say(QStringLiteral("Saved %1").arg(Files(static_cast<int>(result.written.size()))));
+        if (model_.HasUnsavedEdits()) {
+            KeepRecovery();
+        } else {
+            model_.UndoStack().setClean();
+            DiscardRecovery();
+        }
+        return true;
     }
 }
 
+// The save's checks and writes run on a thread of their own while this one goes on painting
+// and taking keys; the cells are locked meanwhile, so that no edit is made that the save would
+// then mark saved.
+SaveResult RosterWindow::RunSaveInBackground(const SaveJob& job) {
+    SaveProgress progress;
+    saving_ = &progress;
+    model_.SetLocked(true);
+    const int total = static_cast<int>(job.items.size());
+    QEventLoop loop;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] { ShowSaveProgress(progress, total); });
+    tick.start(100);
+    SaveResult result;
+    std::thread worker([&] {
+        result = RunSave(job, progress);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    tick.stop();
+    saving_ = nullptr;
+    model_.SetLocked(false);
+    cancelSave_->hide();
+    progress_->hide();
+    statusBar()->clearMessage();
+    return result;
+}
+
+void RosterWindow::ShowSaveProgress(const SaveProgress& progress, int total) {
+    progress_->setVisible(true);
+    cancelSave_->setVisible(true);
+    cancelSave_->setEnabled(!progress.writing && !progress.cancel);
+    if (progress.writing) {
+        progress_->setRange(0, 0);
+        statusBar()->showMessage(QStringLiteral("Writing %1...").arg(Files(total)));
+        return;
+    }
+    progress_->setRange(0, total);
+    progress_->setValue(progress.checked);
+    const std::string waiting = progress.Waiting();
+    if (waiting.empty()) {
+        statusBar()->showMessage(
+            QStringLiteral("Checking %1 of %2...").arg(progress.checked).arg(Files(total)));
+        return;
+    }
+    const QString holder = LockHolderOf(waiting);
+    statusBar()->showMessage(
+        QStringLiteral("Waiting for %1, which %2 holds locked; Cancel Save gives up")
+            .arg(Shown(waiting), holder.isEmpty() ? QStringLiteral("another program") : holder));
+}
+
 void RosterWindow::Revert() {
+    if (Saving()) return;
+    view_->CommitEdit();
+    if (model_.HasUnsavedEdits()) {
+        const QString question =
+            QStringLiteral("Revert drops the unsaved edits of %1 and reads the folder again. "
+                           "This cannot be undone. Revert?")
+                .arg(Files(model_.EditedRowCount()));
+        if (Ask(this, question, QStringLiteral("Revert"), QStringLiteral("Keep Edits"), false) !=
+            Answer::Yes) {
+            return;
+        }
+    }
+    DiscardRecovery();
     const QString folder = folder_;
     model_.Clear();
     OpenFolder(folder);
 }
 
+void RosterWindow::RevertSelectedRows() {
+    view_->CommitEdit();
+    if (!model_.RevertRows(SelectedSourceRows())) {
+        Say(QStringLiteral("The selected rows hold no unsaved edits"));
+    }
+}
+
 bool RosterWindow::SettleUnsavedEdits() {
+    view_->CommitEdit();
     if (!model_.HasUnsavedEdits()) return true;
-    switch (AskAboutUnsavedEdits(this)) {
-        case UnsavedChoice::Save:
+    const int files = model_.EditedRowCount();
+    const QString question =
+        files == 1 ? QStringLiteral("1 file has unsaved edits. Save it?")
+                   : QStringLiteral("%1 files have unsaved edits. Save them?").arg(files);
+    switch (Ask(this, question, QStringLiteral("Save"), QStringLiteral("Discard"))) {
+        case Answer::Yes:
             return Save();
-        case UnsavedChoice::Discard:
+        case Answer::No:
+            DiscardRecovery();
             return true;
-        case UnsavedChoice::Cancel:
+        case Answer::Cancel:
             return false;
     }
     return false;
 }
 
 void RosterWindow::closeEvent(QCloseEvent* event) {
+    if (Saving()) {
+        Say(QStringLiteral("The roster closes once the save is over"));
+        event->ignore();
+        return;
+    }
     if (SettleUnsavedEdits()) {
         event->accept();
     } else {
@@ -307,26 +666,35 @@ void RosterWindow::ChooseFolder() {
 }
 
 void RosterWindow::ReadChangedFiles() {
-    if (Reading() || folder_.isEmpty()) return;
+    if (Reading() || Saving() || folder_.isEmpty()) return;
     ReadChangedRows();
     AddNewFiles();
 }
 
+// A changed stamp sends the file to be read again; only a changed record counts as a change
+// (a touch or an attribute changed nothing the roster shows or saves).
 void RosterWindow::ReadChangedRows() {
     QStringList changedUnderEdits;
     for (int row = 0; row < model_.rowCount(); ++row) {
         const UnitFile& unit = model_.Unit(row);
         if (StampOf(unit.path) == unit.stamp) continue;
-        if (unit.HasEdits()) {
+        UnitFile fresh = ReadUnitFile(unit.path);
+        const bool sameRecord = fresh.Readable() && unit.Readable() &&
+                                army::Fingerprint(fresh.saved) == army::Fingerprint(unit.saved) &&
+                                fresh.readOnly == unit.readOnly;
+        if (sameRecord) {
+            UnitFile kept = unit;
+            kept.stamp = fresh.stamp;
+            model_.ReplaceUnit(row, std::move(kept));
+        } else if (unit.HasEdits()) {
             changedUnderEdits << unit.fileName;  // the user's edits stay
         } else {
-            model_.ReplaceUnit(row, ReadUnitFile(unit.path));
+            model_.ReloadUnit(row, std::move(fresh));
         }
     }
     if (changedUnderEdits.isEmpty()) return;
-    statusBar()->showMessage(
-        QStringLiteral("Changed by another program while edited here: %1. Save will refuse it; "
-                       "File > Revert reads the folder again.")
+    Say(QStringLiteral("Changed by another program while edited here: %1. Save will ask "
+                       "whether to keep your edits or take the file as it is now.")
             .arg(changedUnderEdits.join(QStringLiteral(", "))));
 }
 
@@ -347,14 +715,131 @@ void RosterWindow::AddNewFiles() {
     emptyLine_->setVisible(model_.rowCount() == 0);
 }
 
+void RosterWindow::KeepRecovery() {
+    keepRecovery_.stop();
+    if (recoveryPending_ || folder_.isEmpty()) return;
+    if (!model_.HasUnsavedEdits()) {
+        RemoveRecovery(folder_);
+        return;
+    }
+    Recovery recovery;
+    recovery.written = QDateTime::currentDateTime();
+    for (int row = 0; row < model_.rowCount(); ++row) {
+        const UnitFile& unit = model_.Unit(row);
+        if (!unit.HasEdits()) continue;
+        RecoveredFile file{unit.fileName, army::Fingerprint(unit.saved), {}};
+        for (int c = 1; c < ColumnCount(); ++c) {
+            if (!model_.CellEdited(row, c)) continue;
+            const auto bytes = army::FieldBytes(unit.edited, FieldOfColumn(c).field);
+            file.cells.push_back({std::string(FieldOfColumn(c).column), {bytes.begin(), bytes.end()}});
+        }
+        recovery.files.push_back(std::move(file));
+    }
+    if (!WriteRecovery(folder_, recovery)) {
+        Say(QStringLiteral("The unsaved edits could not be kept in %1").arg(RecoveryPath(folder_)));
+    }
+}
+
+void RosterWindow::DiscardRecovery() {
+    keepRecovery_.stop();
+    if (!folder_.isEmpty()) RemoveRecovery(folder_);
+}
+
+// Offers the edits a roster of this folder left unsaved when it ended without saving them
+// (killed, a power cut). A cell is restored only onto the record it was made on.
+void RosterWindow::OfferRecovery() {
+    recoveryPending_ = false;
+    const std::optional<Recovery> recovery = ReadRecovery(folder_);
+    if (!recovery) {
+        if (model_.HasUnsavedEdits()) KeepRecovery();
+        return;
+    }
+    const QDateTime when = recovery->written.toLocalTime();
+    const QString time = when.date() == QDate::currentDate()
+                             ? when.toString(QStringLiteral("HH:mm"))
+                             : when.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const int count = recovery->CellCount();
+    const QString question =
+        QStringLiteral("Restore %1 from %2?")
+            .arg(count == 1 ? QStringLiteral("1 unsaved edit")
+                            : QStringLiteral("%1 unsaved edits").arg(count),
+                 time);
+    if (Ask(this, question, QStringLiteral("Restore"), QStringLiteral("Discard"), false) !=
+        Answer::Yes) {
+        RemoveRecovery(folder_);
+        return;
+    }
+    std::vector<CellBytes> cells;
+    QStringList refused;
+    for (const RecoveredFile& file : recovery->files) {
+        const int row = model_.RowOfPath(LocalPath(folder_ + u'/' + file.fileName));
+        if (row < 0 || !model_.Unit(row).Savable() ||
+            army::Fingerprint(model_.Unit(row).saved) != file.fingerprint) {
+            refused << QStringLiteral("%1: changed or gone since; its %2 not restored")
+                           .arg(file.fileName, file.cells.size() == 1
+                                                   ? QStringLiteral("edit was")
+                                                   : QStringLiteral("%1 edits were")
+                                                         .arg(file.cells.size()));
+            continue;
+        }
+        for (const RecoveredCell& cell : file.cells) {
+            const int column = ColumnOfField(cell.field);
+            if (column > 0) cells.push_back({row, column, cell.bytes});
+        }
+    }
+    model_.SetCellBytes(cells, QStringLiteral("Restore unsaved edits"));
+    KeepRecovery();
+    if (!refused.isEmpty()) ShowWarning(this, Listed(refused));
+}
+
+std::vector<int> RosterWindow::SelectedSourceRows() const {
+    std::set<int> rows;
+    for (const QModelIndex& i : view_->selectionModel()->selectedIndexes())
+        rows.insert(filter_.mapToSource(i).row());
+    if (rows.empty() && CurrentSourceIndex().isValid()) rows.insert(CurrentSourceIndex().row());
+    return {rows.begin(), rows.end()};
+}
+
 QModelIndex RosterWindow::CurrentSourceIndex() const {
     return filter_.mapToSource(view_->currentIndex());
 }
 
 void RosterWindow::OpenInUnitEditor() {
+    view_->CommitEdit();
     const QModelIndex index = CurrentSourceIndex();
-    if (!index.isValid()) return;
-    StartUnitEditor(QFile::decodeName(QByteArray::fromStdString(model_.Unit(index.row()).path)));
+    if (!index.isValid() || Saving()) return;
+    const int row = index.row();
+    const std::string path = model_.Unit(row).path;
+    const QString name = model_.Unit(row).fileName;
+    if (const auto it = editors_.find(path);
+        it != editors_.end() && EditorStillShows(it->second, path)) {
+        Say(QStringLiteral("%1 is already open in the Unit Editor").arg(name));
+        return;
+    }
+    if (model_.Unit(row).HasEdits()) {
+        const QString question =
+            QStringLiteral("%1 has unsaved edits. Save them first, so that the Unit Editor "
+                           "shows them?")
+                .arg(name);
+        switch (Ask(this, question, QStringLiteral("Save"), QStringLiteral("Open Without Saving"))) {
+            case Answer::Yes:
+                if (!SaveRows({row})) return;
+                break;
+            case Answer::No:
+                break;
+            case Answer::Cancel:
+                return;
+        }
+    }
+    const std::optional<qint64> pid = StartUnitEditor(Shown(path));
+    if (!pid) {
+        ShowWarning(this, QStringLiteral("The Unit Editor (%1) could not be started. Install "
+                                         "the quorvel-unit-editor program, or put it on the "
+                                         "PATH.")
+                              .arg(UnitEditorProgram()));
+        return;
+    }
+    editors_[path] = *pid;
 }
 
 void RosterWindow::SelectSourceRow(int row) {
@@ -385,7 +870,12 @@ void RosterWindow::CopyCells() {
     QApplication::clipboard()->setText(ToTsv(block));
 }
 
+// A block is pasted from the selection's top left cell; one copied value fills every selected
+// cell. Nothing is changed silently: a value set to a limit, a cell that refused its value and
+// the part of a block that ran past the table's edge are all listed in one message.
 void RosterWindow::PasteCells() {
+    if (Saving()) return;
+    view_->CommitEdit();
     const QModelIndexList selected = view_->selectionModel()->selectedIndexes();
     QModelIndex start = view_->currentIndex();
     for (const QModelIndex& i : selected) {
@@ -395,28 +885,58 @@ void RosterWindow::PasteCells() {
         }
     }
     if (!start.isValid()) return;
-    std::vector<CellValue> values;
-    std::vector<Refusal> notNumbers;
     const CellBlock block = FromTsv(QApplication::clipboard()->text());
-    for (std::size_t r = 0; r < block.size(); ++r) {
-        const int row = start.row() + static_cast<int>(r);
-        if (row >= filter_.rowCount()) break;
-        const int sourceRow = filter_.mapToSource(filter_.index(row, 0)).row();
-        for (qsizetype c = 0; c < block[r].size(); ++c) {
-            const int column = start.column() + static_cast<int>(c);
-            if (column >= ColumnCount()) break;
-            CellValue value{sourceRow, column, block[r][c]};
-            if (const auto why = AsPastedNumber(value)) {
-                notNumbers.push_back({sourceRow, column, value.text, *why});
-            } else {
-                values.push_back(value);
+    if (block.empty()) return;
+    std::vector<CellValue> values;
+    const bool fill = block.size() == 1 && block[0].size() == 1 && selected.size() > 1;
+    int pastEdge = 0;
+    if (fill) {
+        for (const QModelIndex& i : selected) {
+            values.push_back({filter_.mapToSource(i).row(), i.column(), block[0][0]});
+        }
+    } else {
+        for (std::size_t r = 0; r < block.size(); ++r) {
+            const int row = start.row() + static_cast<int>(r);
+            for (qsizetype c = 0; c < block[r].size(); ++c) {
+                const int column = start.column() + static_cast<int>(c);
+                if (row >= filter_.rowCount() || column >= ColumnCount()) {
+                    ++pastEdge;
+                    continue;
+                }
+                const int sourceRow = filter_.mapToSource(filter_.index(row, 0)).row();
+                values.push_back({sourceRow, column, block[r][c]});
             }
         }
     }
-    auto refused = model_.SetValues(
-        values, QStringLiteral("Paste %1 cells").arg(static_cast<int>(values.size())));
-    refused.insert(refused.end(), notNumbers.begin(), notNumbers.end());
-    if (!refused.empty()) ShowWarning(this, RefusalMessage(model_, refused));
+    QStringList lines;
+    std::vector<CellValue> accepted;
+    for (CellValue value : values) {
+        QString note;
+        if (const auto why = AsPastedNumber(value, note)) {
+            lines << QStringLiteral("%1: \"%2\" %3; not pasted")
+                         .arg(CellName(model_, value.row, value.column), value.text, *why);
+            continue;
+        }
+        if (!note.isEmpty()) lines << CellName(model_, value.row, value.column) + QStringLiteral(": ") + note;
+        accepted.push_back(value);
+    }
+    const auto refused = model_.SetValues(
+        accepted, QStringLiteral("Paste %1 cells").arg(static_cast<int>(accepted.size())));
+    for (const Refusal& r : refused) {
+        const UnitFile& unit = model_.Unit(r.row);
+        const QString why = !unit.readOnly.isEmpty() ? QStringLiteral("is read only: ") +
+                                                           unit.readOnly
+                                                     : r.reason;
+        lines << QStringLiteral("%1: \"%2\" %3; not pasted")
+                     .arg(CellName(model_, r.row, r.column), r.text, why);
+    }
+    if (pastEdge > 0) {
+        lines << QStringLiteral("%1 of the copied block ran past the table's last row or "
+                                "column; not pasted")
+                     .arg(pastEdge == 1 ? QStringLiteral("1 cell")
+                                        : QStringLiteral("%1 cells").arg(pastEdge));
+    }
+    if (!lines.isEmpty()) ShowWarning(this, QStringLiteral("Pasted with changes:\n") + Listed(lines));
 }
 
 }  // namespace roster

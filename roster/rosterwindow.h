@@ -1,38 +1,62 @@
 // The roster window: every army file of a folder in one table, edited in place under the
 // editor window's rules, sorted, filtered, copied and pasted as tab-separated text, undone and
-// redone, and saved as one all-or-nothing transaction.
+// redone, and saved as one all-or-nothing transaction off the window's thread.
+//
+// It keeps to a spreadsheet user's habits: an open cell is committed before anything that reads
+// or replaces the edits (save, quit, another folder, revert, sort, filter, the unit editor);
+// Return moves down; rows hold still until the user sorts or filters again; a question comes
+// before unsaved edits are lost, and the unsaved edits are kept in a recovery file so that not
+// even a crash loses them.
 #pragma once
 
-#include <QFileSystemWatcher>
 #include <QMainWindow>
 #include <QTableView>
 #include <QTimer>
 
+#include <map>
+#include <memory>
+#include <string>
+
 #include "folderloader.h"
+#include "folderwatch.h"
 #include "rosterfilter.h"
 #include "rostermodel.h"
+#include "saving.h"
 
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QPushButton;
 class QSplitter;
 
 namespace roster {
 
 class BalanceChart;
 
-// The table: Return on a row (while no cell is being edited) asks to open it in the editor.
+// The table, with a spreadsheet's keys: Return and Shift+Return move down and up (committing
+// an open cell), Ctrl+Return asks to open the row in the unit editor, Ctrl+Shift+arrows extend
+// the selection to the table's edge, Delete and Backspace say that they clear nothing.
 class RosterView : public QTableView {
     Q_OBJECT
 
   public:
     using QTableView::QTableView;
+    // Stores the open cell editor's value, if a cell is being edited, and closes the editor.
+    void CommitEdit();
+    // Moves the current cell by rows, keeping its column.
+    void MoveCurrent(int rows);
 
   signals:
     void openRequested(const QModelIndex& index);
+    void said(const QString& message);
+    void editRefused(const QModelIndex& index);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+
+  private:
+    bool ExtendToEdge(QKeyEvent* event);
 };
 
 class RosterWindow : public QMainWindow {
@@ -40,20 +64,27 @@ class RosterWindow : public QMainWindow {
 
   public:
     explicit RosterWindow(const QString& folder, QWidget* parent = nullptr);
+    ~RosterWindow() override;
 
     // Reads the folder into the table (after asking about unsaved edits); false when the user
     // cancelled or the folder cannot be listed.
     bool OpenFolder(const QString& folder);
-    // Saves every changed file in one transaction; false when nothing was saved.
+    // Saves every changed file in one transaction, after the user settled any conflict; false
+    // when not everything was saved. Returns once the save is over; the window goes on painting
+    // and taking keys meanwhile.
     bool Save();
-    // Reads the folder again, dropping the unsaved edits.
+    // Reads the folder again, dropping the unsaved edits, once the user agreed.
     void Revert();
+    // Takes back the unsaved edits of the selected rows, as one undoable step.
+    void RevertSelectedRows();
     void CopyCells();
     void PasteCells();
     void OpenInUnitEditor();
     // Reads again every file another program changed that holds no unsaved edits, and adds new
     // files.
     void ReadChangedFiles();
+    // Sorts and filters the rows again, after edits left them out of order.
+    void Reapply();
 
     RosterModel& Model() { return model_; }
     RosterFilter& Filter() { return filter_; }
@@ -62,12 +93,17 @@ class RosterWindow : public QMainWindow {
     BalanceChart* Chart() const { return chart_; }
     QLabel* EmptyFolderLine() const { return emptyLine_; }
     QProgressBar* ReadProgress() const { return progress_; }
+    QPushButton* ReapplyButton() const { return reapply_; }
     bool Reading() const { return loader_.Busy(); }
+    bool Saving() const { return saving_ != nullptr; }
     const QString& Folder() const { return folder_; }
+    // Writes the recovery file now rather than after the pause that follows an edit.
+    void KeepRecovery();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void CreateWidgets();
@@ -81,25 +117,41 @@ class RosterWindow : public QMainWindow {
     void ReadChangedRows();
     void AddNewFiles();
     bool SettleUnsavedEdits();
+    // Saves the edits of the rows (all when empty), settling conflicts with the user.
+    bool SaveRows(const std::vector<int>& rows);
+    // Runs one save off the window's thread, showing its progress.
+    SaveResult RunSaveInBackground(const SaveJob& job);
+    void ShowSaveProgress(const SaveProgress& progress, int total);
     void SelectSourceRow(int row);
     void ChooseFolder();
+    void Say(const QString& message);
+    void MarkStale();
+    void OfferRecovery();
+    void DiscardRecovery();
+    std::vector<int> SelectedSourceRows() const;
     QModelIndex CurrentSourceIndex() const;
 
     RosterModel model_;
     RosterFilter filter_{&model_};
     FolderLoader loader_{&model_};
+    FolderWatch watch_;
     QString folder_;
     RosterView* view_ = nullptr;
     QLineEdit* filterBox_ = nullptr;
     QLabel* emptyLine_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QPushButton* reapply_ = nullptr;
+    QPushButton* cancelSave_ = nullptr;
     BalanceChart* chart_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QAction* showChart_ = nullptr;
-    QFileSystemWatcher watcher_;
     QTimer rescan_;
     QTimer showProgress_;
+    QTimer keepRecovery_;
+    SaveProgress* saving_ = nullptr;
+    std::map<std::string, qint64> editors_;  // the unit editors started, by file
     bool columnsFitted_ = false;
+    bool recoveryPending_ = false;  // the folder's recovery file is not yet offered
 };
 
 }  // namespace roster

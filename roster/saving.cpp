@@ -2,51 +2,17 @@
 
 #include <QFile>
 
-#include <set>
-
 #include "rostermodel.h"
 #include "transaction.h"
+
+#include <set>
 
 namespace roster {
 
 namespace {
 
-struct Staged {
-    int row;
-    army::TArmyRecord record;
-};
-
 QString Shown(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-// Reads and checks every edited file under the transaction's locks, and stages its record.
-std::vector<Staged> StageEdits(const RosterModel& model, army::ArmyTransaction& transaction) {
-    std::vector<Staged> staged;
-    for (int row = 0; row < model.rowCount(); ++row) {
-        const UnitFile& unit = model.Unit(row);
-        if (!unit.HasEdits()) continue;
-        army::TArmyRecord onDisk{};
-        std::size_t entry = 0;
-        try {
-            entry = transaction.Read(unit.path, army::TargetRule::ArmyFileOnly, onDisk);
-        } catch (const army::InOutError& e) {
-            throw SaveError(QStringLiteral("%1: %2. Nothing was saved.")
-                                .arg(Shown(unit.path), QString::fromUtf8(e.what()))
-                                .toStdString());
-        }
-        if (army::Fingerprint(onDisk) != army::Fingerprint(unit.saved)) {
-            throw SaveError(QStringLiteral("%1: changed by another program since the roster "
-                                           "read it. Nothing was saved; Revert reads it again.")
-                                .arg(Shown(unit.path))
-                                .toStdString());
-        }
-        Staged s{row, unit.edited};
-        army::DeriveSavedFields(s.record, unit.path);
-        transaction.Stage(entry, s.record);
-        staged.push_back(s);
-    }
-    return staged;
 }
 
 QString FailureMessage(const army::TransactionError& e) {
@@ -62,35 +28,109 @@ QString FailureMessage(const army::TransactionError& e) {
                .arg(replaced.join(QStringLiteral(", ")), notReplaced.join(QStringLiteral(", ")));
 }
 
-// The rows whose files now hold their staged records.
-void MarkSaved(RosterModel& model, const std::vector<Staged>& staged,
-               const std::set<std::string>& written) {
-    for (const Staged& s : staged) {
-        UnitFile unit = model.Unit(s.row);
-        if (!written.contains(unit.path)) continue;
-        unit.saved = s.record;
-        unit.edited = s.record;
-        unit.stamp = StampOf(unit.path);
-        model.ReplaceUnit(s.row, std::move(unit));
-    }
-}
+struct Staged {
+    int row;
+    std::string path;
+    army::TArmyRecord record;
+};
 
 }  // namespace
 
-int SaveEdits(RosterModel& model) {
+std::string SaveProgress::Waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+}
+
+void SaveProgress::SetWaiting(std::string path) {
+    std::lock_guard lock(mutex_);
+    waiting_ = std::move(path);
+}
+
+SaveJob TakeSaveJob(const RosterModel& model, const std::vector<int>& rows) {
+    SaveJob job;
+    auto take = [&](int row) {
+        const UnitFile& unit = model.Unit(row);
+        if (unit.HasEdits()) job.items.push_back({row, unit.path, unit.saved, unit.edited});
+    };
+    if (rows.empty()) {
+        for (int row = 0; row < model.rowCount(); ++row)
+            take(row);
+    } else {
+        for (const int row : rows)
+            take(row);
+    }
+    return job;
+}
+
+SaveResult RunSave(const SaveJob& job, SaveProgress& progress) {
+    SaveResult result;
     army::ArmyTransaction transaction;
-    const std::vector<Staged> staged = StageEdits(model, transaction);
+    transaction.SetLockWait([&progress](const std::string& path) {
+        progress.SetWaiting(path);
+        return !progress.cancel.load();
+    });
+    std::vector<Staged> staged;
+    staged.reserve(job.items.size());
+    // Every file is read and checked under its lock before anything is written.
+    for (const SaveJob::Item& item : job.items) {
+        if (progress.cancel) {
+            result.cancelled = true;
+            return result;
+        }
+        army::TArmyRecord onDisk{};
+        std::size_t entry = 0;
+        try {
+            entry = transaction.Read(item.path, army::TargetRule::ArmyFileOnly, onDisk);
+        } catch (const army::InOutError& e) {
+            result.cancelled = progress.cancel;
+            result.error = QStringLiteral("%1: %2. Nothing was saved.")
+                               .arg(Shown(item.path), QString::fromUtf8(e.what()));
+            return result;
+        }
+        progress.SetWaiting({});
+        ++progress.checked;
+        const std::string theirs = army::Fingerprint(onDisk);
+        if (theirs != army::Fingerprint(item.saved)) {
+            const auto chosen = job.overwrite.find(item.path);
+            if (chosen == job.overwrite.end() || chosen->second != theirs) {
+                result.conflicts.push_back({item.row, item.path, theirs});
+                continue;
+            }
+        }
+        Staged s{item.row, item.path, item.edited};
+        army::DeriveSavedFields(s.record, item.path);
+        transaction.Stage(entry, s.record);
+        staged.push_back(std::move(s));
+    }
+    if (!result.conflicts.empty()) return result;  // the locks go with the transaction
+    if (progress.cancel) {
+        result.cancelled = true;
+        return result;
+    }
+    progress.writing = true;
     try {
         transaction.Commit();
     } catch (const army::TransactionError& e) {
-        MarkSaved(model, staged, {e.replaced().begin(), e.replaced().end()});
-        throw SaveError(FailureMessage(e).toStdString());
+        const std::set<std::string> replaced(e.replaced().begin(), e.replaced().end());
+        for (const Staged& s : staged) {
+            if (replaced.contains(s.path)) result.written.emplace_back(s.row, s.record);
+        }
+        result.error = FailureMessage(e);
+        return result;
     }
-    std::set<std::string> all;
     for (const Staged& s : staged)
-        all.insert(model.Unit(s.row).path);
-    MarkSaved(model, staged, all);
-    return static_cast<int>(staged.size());
+        result.written.emplace_back(s.row, s.record);
+    return result;
+}
+
+void ApplySaved(RosterModel& model, const SaveResult& result) {
+    for (const auto& [row, record] : result.written) {
+        UnitFile unit = model.Unit(row);
+        unit.saved = record;
+        unit.edited = record;
+        unit.stamp = StampOf(unit.path);
+        model.ReplaceUnit(row, std::move(unit));
+    }
 }
 
 }  // namespace roster

@@ -30,6 +30,32 @@ std::string_view BaseName(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// What a path that is no regular file names instead.
+QString NotARegularFile(const struct stat& st) {
+    const char* what = S_ISDIR(st.st_mode)    ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO (named pipe)"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "a device";
+    return QStringLiteral("not a regular file but %1").arg(QLatin1String(what));
+}
+
+// Why the file at the path cannot be read as a unit, or nothing when it can (going by its
+// status only: the read itself may still fail).
+QString WhyUnreadable(const std::string& path, struct stat& st) {
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ELOOP) return QStringLiteral("a loop of symbolic links; it names no file");
+        return QString::fromUtf8(army::IOErrorOfErrno(errno).what());
+    }
+    if (!S_ISREG(st.st_mode)) return NotARegularFile(st);
+    const auto size = static_cast<long long>(st.st_size);
+    constexpr auto kRecord = static_cast<long long>(army::kArmyRecordSize);
+    if (size == 0) return QStringLiteral("empty: 0 of %1 bytes").arg(kRecord);
+    if (size < kRecord) {
+        return QStringLiteral("too short: %1 of %2 bytes").arg(size).arg(kRecord);
+    }
+    return {};
+}
+
 }  // namespace
 
 FileStamp StampOf(const std::string& path) {
@@ -51,11 +77,22 @@ UnitFile ReadUnitFile(const std::string& path) {
     const std::string_view base = BaseName(path);
     unit.fileName = QFile::decodeName(QByteArray(base.data(), static_cast<qsizetype>(base.size())));
     unit.stamp = StampOf(path);
+    struct stat st {};
+    unit.error = WhyUnreadable(path, st);
+    if (!unit.Readable()) return unit;
     try {
         army::ReadArmyFile(path, unit.saved);
         unit.edited = unit.saved;
     } catch (const army::InOutError& e) {
         unit.error = QString::fromUtf8(e.what());
+        return unit;
+    }
+    if (static_cast<std::size_t>(st.st_size) > army::kArmyRecordSize) {
+        unit.readOnly = QStringLiteral("%1 bytes, not %2: saving here would cut its last %3 "
+                                       "bytes; open it in the Unit Editor to change it")
+                            .arg(st.st_size)
+                            .arg(army::kArmyRecordSize)
+                            .arg(static_cast<std::size_t>(st.st_size) - army::kArmyRecordSize);
     }
     return unit;
 }

@@ -29,16 +29,20 @@ FileStamp StampOf(const std::string& path);
 struct UnitFile {
     std::string path;  // as the file system spells it
     QString fileName;
-    QString error;  // why the file could not be read; empty when it was
+    QString error;     // why the file could not be read; empty when it was
+    QString readOnly;  // why the row may be read but not saved; empty when it may be saved
     army::TArmyRecord saved{};
     army::TArmyRecord edited{};
     FileStamp stamp;  // taken before the read, so a change during the read shows later
 
     bool Readable() const { return error.isEmpty(); }
+    bool Savable() const { return Readable() && readOnly.isEmpty(); }
     bool HasEdits() const;
 };
 
-// Reads one file: its record, or the reason it cannot be read.
+// Reads one file: its record, or the reason it cannot be read, in words a modder understands
+// ("not a regular file", "empty: 0 of 252 bytes"). A file longer than a record is read but kept
+// read-only: the batch save writes army files of exactly one record.
 UnitFile ReadUnitFile(const std::string& path);
 
 // The army files of a folder (names ending in ".arm" in any case, folders left out), as paths

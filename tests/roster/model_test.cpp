@@ -96,7 +96,7 @@ void ModelTest::showsStoredValues_data() {
                              << "Dark Desert"
                              << "";
     QTest::newRow("description") << "Description" << 0u << "ab\r\nc"
-                                 << "ab\nc"
+                                 << "ab \u2026"  // its first line; the tooltip has all
                                  << "";
 }
 
@@ -124,7 +124,9 @@ void ModelTest::showsStoredValues() {
     QCOMPARE(cell.data().toString(), shown);
     QCOMPARE(cell.data(Qt::FontRole).value<QFont>().italic(), !windowShows.isEmpty());
     QCOMPARE(cell.data(Qt::ToolTipRole).toString().contains(windowShows), true);
-    QCOMPARE(cell.data(Qt::ToolTipRole).isValid(), !windowShows.isEmpty());
+    const bool lines = field == "Description";
+    QCOMPARE(cell.data(Qt::ToolTipRole).isValid(), !windowShows.isEmpty() || lines);
+    if (lines) QCOMPARE(cell.data(Qt::ToolTipRole).toString(), text.replace("\r\n", "\n"));
     QVERIFY(cell.flags() & Qt::ItemIsEditable);
 }
 
@@ -134,7 +136,7 @@ void ModelTest::unreadableFileIsAReadOnlyRowWithItsError() {
     roster::RosterModel model;
     model.Append({roster::ReadUnitFile(path.toStdString())});
     QCOMPARE(model.index(0, roster::kFileColumn).data().toString(), QString("short.arm"));
-    QCOMPARE(model.index(0, 1).data().toString(), QString("Read beyond end of file"));
+    QCOMPARE(model.index(0, 1).data().toString(), QString("too short: 100 of 252 bytes"));
     for (int c = 0; c < roster::ColumnCount(); ++c) {
         QVERIFY(!(model.index(0, c).flags() & Qt::ItemIsEditable));
     }
@@ -176,6 +178,7 @@ void ModelTest::passesQtsModelTester() {
     model.UndoStack().undo();
     model.UndoStack().redo();
     window->Filter().SetText("");
+    Questions revert(roster::Answer::Yes);
     window->Revert();
     while (window->Reading())
         QApplication::processEvents();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 #include <iterator>
@@ -88,6 +89,38 @@ struct Warnings {
         roster::SetWarningFunction([this](QWidget*, const QString& m) { shown << m; });
     }
     ~Warnings() { roster::SetWarningFunction({}); }
+};
+
+// Runs `answer` on the modal dialog of that name once it is shown (the roster's own event loops
+// run meanwhile, so it is looked for again and again), for up to 10 s.
+template <typename F>
+void WhenModalShown(const QString& name, F answer) {
+    auto* poll = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        const bool shown = dialog && dialog->objectName() == name;
+        if (!shown && clock->elapsed() < 10000) return;
+        poll->stop();
+        poll->deleteLater();
+        delete clock;
+        if (shown) answer(dialog);
+    });
+    poll->start(20);
+}
+
+// The questions the roster asked, each answered with `answer`, instead of modal boxes.
+struct Questions {
+    QStringList asked;
+    roster::Answer answer;
+    explicit Questions(roster::Answer a = roster::Answer::Yes) : answer(a) {
+        roster::SetAskFunction([this](QWidget*, const QString& q) {
+            asked << q;
+            return answer;
+        });
+    }
+    ~Questions() { roster::SetAskFunction({}); }
 };
 
 }  // namespace rostertest

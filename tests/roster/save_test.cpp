@@ -1,6 +1,10 @@
 // Saving the roster: all files or none, the failing file named; a file another program changed
 // while the roster was open is never overwritten; Revert reads the folder again.
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTest>
@@ -62,9 +66,14 @@ class SaveTest : public QObject {
 
   private slots:
     void oneImmutableFileAmongFiveWritesNone();
-    void fileChangedByQuorvelArmIsNotOverwritten();
+    void conflictIsSettledFileByFile_data();
+    void conflictIsSettledFileByFile();
+    void touchedFileIsNoConflict();
+    void undoOverAnotherProgramsChangeIsRefused();
+    void rowsThatCannotBeSavedAreReadOnly();
+    void fileWrittenInPlaceIsReadAgain();
     void unchangedRowFollowsTheFileOnDisk();
-    void revertDropsTheEdits();
+    void revertAsksThenDropsTheEdits();
 };
 
 void SaveTest::oneImmutableFileAmongFiveWritesNone() {
@@ -92,7 +101,16 @@ void SaveTest::oneImmutableFileAmongFiveWritesNone() {
     }
 }
 
-void SaveTest::fileChangedByQuorvelArmIsNotOverwritten() {
+void SaveTest::conflictIsSettledFileByFile_data() {
+    QTest::addColumn<QString>("choice");  // what the conflict dialog is answered
+    QTest::newRow("keep mine") << "keepMine0";
+    QTest::newRow("take theirs") << "takeTheirs0";
+    QTest::newRow("cancel") << "";
+}
+
+// The real dialog, answered with keys: one file's choice, then Save (or Escape).
+void SaveTest::conflictIsSettledFileByFile() {
+    QFETCH(QString, choice);
     FiveUnits five;
     auto w = OpenRoster(five.dir.path());
     Warnings warnings;
@@ -104,18 +122,151 @@ void SaveTest::fileChangedByQuorvelArmIsNotOverwritten() {
     const QString said = w->statusBar()->currentMessage();
     QVERIFY2(said.contains("Changed by another program") && said.contains(NameOf(1)),
              qPrintable(said));
-    QVERIFY(!w->Save());
-    QCOMPARE(ReadFile(five.Path(1)), byArm);
-    for (int i : {0, 2, 3, 4}) {
-        QCOMPARE(ReadFile(five.Path(i)), Bytes(five.units[static_cast<std::size_t>(i)]));
+    QStringList listed;
+    WhenModalShown("conflictDialog", [&](QWidget* dialog) {
+        for (auto* label : dialog->findChildren<QLabel*>())
+            listed << label->text();
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QVERIFY(!buttons->button(QDialogButtonBox::Save)->isEnabled());  // no choice yet
+        if (choice.isEmpty()) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return;
+        }
+        auto* radio = dialog->findChild<QRadioButton*>(choice);
+        radio->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(radio, Qt::Key_Space);
+        QVERIFY(buttons->button(QDialogButtonBox::Save)->isEnabled());
+        QTest::keyClick(radio, Qt::Key_Return);  // the dialog's default button, Save
+    });
+    const bool saved = w->Save();
+    QVERIFY(listed.contains(NameOf(1)));
+    QVERIFY(!listed.contains(NameOf(0)));
+    QCOMPARE(saved, !choice.isEmpty());
+    QVERIFY(warnings.shown.isEmpty());
+    const int cost = ColumnOfField("Cost");
+    const int strength = ColumnOfField("Strength");
+    if (choice.isEmpty()) {  // nothing written, nothing dropped
+        QCOMPARE(ReadFile(five.Path(1)), byArm);
+        QCOMPARE(ReadFile(five.Path(0)), Bytes(five.units[0]));
+        QCOMPARE(w->Filter().index(1, strength).data().toString(), QString("3"));
+        QVERIFY(w->Model().HasUnsavedEdits());
+        return;
     }
+    QVERIFY(!w->Model().HasUnsavedEdits());
+    for (int i : {0, 2, 3, 4}) {  // the other files are saved in the same transaction
+        army::TArmyRecord rec = five.units[static_cast<std::size_t>(i)];
+        army::PutNumber(rec, army::ArmyFields::Strength, 3);
+        QCOMPARE(ReadFile(five.Path(i)), Saved(rec, five.Path(i)));
+    }
+    if (choice == "keepMine0") {  // the row as the roster showed it, over the other change
+        army::TArmyRecord rec = five.units[1];
+        army::PutNumber(rec, army::ArmyFields::Strength, 3);
+        QCOMPARE(ReadFile(five.Path(1)), Saved(rec, five.Path(1)));
+        QCOMPARE(w->Filter().index(1, cost).data().toString(), QString("101"));
+    } else {  // the file as the other program left it, the row's edits dropped
+        QCOMPARE(ReadFile(five.Path(1)), byArm);
+        QCOMPARE(w->Filter().index(1, cost).data().toString(), QString("777"));
+        QCOMPARE(w->Filter().index(1, strength).data().toString(), QString("1"));
+    }
+}
+
+// A touch or an attribute change leaves the record as it was: that is no conflict.
+void SaveTest::touchedFileIsNoConflict() {
+    FiveUnits five;
+    auto w = OpenRoster(five.dir.path());
+    PasteStrengthIntoEveryRow(*w);
+    QCOMPARE(QProcess::execute("touch", {"-d", "2001-02-03", five.Path(2)}), 0);
+    const bool attributes = Chattr("+A", five.Path(3));  // where the file system has them
+    w->ReadChangedFiles();
+    QVERIFY2(!w->statusBar()->currentMessage().contains("Changed"),
+             qPrintable(w->statusBar()->currentMessage()));
+    int asked = 0;
+    roster::SetResolveFunction([&](QWidget*, const QStringList&) {
+        ++asked;
+        return std::nullopt;
+    });
+    const bool saved = w->Save();
+    roster::SetResolveFunction({});
+    if (attributes) Chattr("-A", five.Path(3));
+    QCOMPARE(asked, 0);
+    QVERIFY(saved);
+    army::TArmyRecord rec = five.units[2];
+    army::PutNumber(rec, army::ArmyFields::Strength, 3);
+    QCOMPARE(ReadFile(five.Path(2)), Saved(rec, five.Path(2)));
+}
+
+// After a save, another program writes the file; undoing the saved edit then would silently
+// put the old value back over that program's change.
+void SaveTest::undoOverAnotherProgramsChangeIsRefused() {
+    FiveUnits five;
+    auto w = OpenRoster(five.dir.path());
+    const int strength = ColumnOfField("Strength");
+    w->View()->setFocus();
+    w->View()->setCurrentIndex(w->Filter().index(0, strength));
+    QTest::keyClicks(w->View(), "5");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(w->View(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!w->Model().HasUnsavedEdits());
+    QCOMPARE(RunArm({"set", five.Path(0), "Strength=8"}), 0);
+    QTRY_COMPARE(w->Filter().index(0, strength).data().toString(), QString("8"));
+    const std::string byArm = ReadFile(five.Path(0));
+    QTest::keyClick(w->View(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w->Filter().index(0, strength).data().toString(), QString("8"));
+    QVERIFY2(w->statusBar()->currentMessage().contains("refused"),
+             qPrintable(w->statusBar()->currentMessage()));
+    QVERIFY(!w->Model().HasUnsavedEdits());
+    QTest::keyClick(w->View(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(ReadFile(five.Path(0)), byArm);
+}
+
+// A file longer than a record, and second names of one file, are read-only rows that say why,
+// so that they never sink the save of the others.
+void SaveTest::rowsThatCannotBeSavedAreReadOnly() {
+    QTemporaryDir dir;
+    const std::string a = Bytes(Unit("First", 1, 10));
+    const std::string big = Bytes(Unit("Big", 1, 10)) + std::string(48, 'x');
+    WriteFile(dir.filePath("a.arm"), a);
+    WriteFile(dir.filePath("big.arm"), big);
+    QVERIFY(QFile::link(dir.filePath("a.arm"), dir.filePath("link.arm")));
+    QCOMPARE(QProcess::execute("ln", {dir.filePath("a.arm"), dir.filePath("hard.arm")}), 0);
+    auto w = OpenRoster(dir.path());
+    QCOMPARE(w->Model().rowCount(), 4);  // a, big, hard, link
+    const int strength = ColumnOfField("Strength");
+    QVERIFY(w->Filter().index(0, strength).flags() & Qt::ItemIsEditable);
+    const QStringList reasons = {"300 bytes, not 252", "another name (a link) of a.arm",
+                                 "another name (a link) of a.arm"};
+    for (int row = 1; row < 4; ++row) {
+        const QModelIndex cell = w->Filter().index(row, strength);
+        QVERIFY(!(cell.flags() & Qt::ItemIsEditable));
+        QVERIFY2(cell.data(Qt::ToolTipRole).toString().contains(reasons[row - 1]),
+                 qPrintable(cell.data(Qt::ToolTipRole).toString()));
+    }
+    Warnings warnings;
+    QApplication::clipboard()->setText("4\n4\n4\n4\n");
+    w->View()->setFocus();
+    w->View()->setCurrentIndex(w->Filter().index(0, strength));
+    QTest::keyClick(w->View(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(warnings.shown.size(), 1);
-    QVERIFY2(warnings.shown[0].contains(five.Path(1)) &&
-                 warnings.shown[0].contains("changed by another program"),
-             qPrintable(warnings.shown[0]));
-    // The row keeps the user's edit; the table does not silently take the other program's.
-    QCOMPARE(w->Filter().index(1, ColumnOfField("Cost")).data().toString(), QString("101"));
-    QCOMPARE(w->Filter().index(1, ColumnOfField("Strength")).data().toString(), QString("3"));
+    QCOMPARE(warnings.shown[0].count("is read only"), 3);
+    QVERIFY(w->Save());
+    QCOMPARE(ReadFile(dir.filePath("big.arm")), big);
+    army::TArmyRecord rec = Unit("First", 4, 10);
+    QCOMPARE(ReadFile(dir.filePath("a.arm")), Saved(rec, dir.filePath("a.arm")));
+}
+
+// A file another program writes in place (no new entry in the folder) is read again while the
+// roster stays the active window.
+void SaveTest::fileWrittenInPlaceIsReadAgain() {
+    FiveUnits five;
+    auto w = OpenRoster(five.dir.path());
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QFile file(five.Path(4));
+    QVERIFY(file.open(QIODevice::ReadWrite));  // no truncation, no rename: a hex editor's write
+    QVERIFY(file.write(Bytes(Unit("Rewritten", 6, 66)).data(), 252) == 252);
+    file.close();
+    QTRY_COMPARE(w->Filter().index(4, ColumnOfField("Name")).data().toString(),
+                 QString("Rewritten"));
 }
 
 void SaveTest::unchangedRowFollowsTheFileOnDisk() {
@@ -134,11 +285,16 @@ void SaveTest::unchangedRowFollowsTheFileOnDisk() {
     QTRY_COMPARE(w->Model().rowCount(), kFiles + 1);
 }
 
-void SaveTest::revertDropsTheEdits() {
+void SaveTest::revertAsksThenDropsTheEdits() {
     FiveUnits five;
     auto w = OpenRoster(five.dir.path());
     PasteStrengthIntoEveryRow(*w);
     QVERIFY(w->Model().HasUnsavedEdits());
+    Questions questions(roster::Answer::Cancel);  // the box's Escape: nothing is dropped
+    w->Revert();
+    QCOMPARE(questions.asked.size(), 1);
+    QVERIFY(w->Model().HasUnsavedEdits());
+    questions.answer = roster::Answer::Yes;
     w->Revert();
     while (w->Reading())
         QApplication::processEvents();

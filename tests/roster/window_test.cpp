@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QToolTip>
@@ -71,7 +72,7 @@ class WindowTest : public QObject {
     void copyGivesTabSeparatedCells();
     void headerClickSortsNumbersAsNumbersTextsIgnoringCase();
     void filterKeepsRowsWithACellContainingTheText();
-    void returnOpensTheRowInTheUnitEditor();
+    void ctrlReturnOpensTheRowInTheUnitEditor();
     void emptyFolderSaysSo();
     void openingAnotherFolderWhileReadingDropsTheFirst();
     void cellsAreExposedToScreenReaders();
@@ -190,19 +191,35 @@ void WindowTest::filterKeepsRowsWithACellContainingTheText() {
     w->FilterBox()->clear();
     QTest::keyClicks(w->FilterBox(), "90");  // Archer's cost 900
     QCOMPARE(ColumnTexts(*w, 1), QStringList({"Archer"}));
-    w->Model().SetValues({{1, ColumnOfField("Cost"), "190"}}, "Edit");  // the filter follows
-    QCOMPARE(ColumnTexts(*w, 1), QStringList({"Archer", "Knight"}));
+    // An edit leaves the rows as they are until the filter is applied again.
+    QVERIFY(!w->ReapplyButton()->isVisible());
+    w->Model().SetValues({{0, ColumnOfField("Cost"), "100"}}, "Edit");
+    QCOMPARE(ColumnTexts(*w, 1), QStringList({"Archer"}));
+    QVERIFY(w->ReapplyButton()->isVisible());
+    QTest::keyClick(w->View(), Qt::Key_F5);
+    QCOMPARE(w->Filter().rowCount(), 0);
+    QVERIFY(!w->ReapplyButton()->isVisible());
+    w->Model().SetValues({{1, ColumnOfField("Cost"), "190"}}, "Edit");
+    w->FilterBox()->clear();  // a new filter text applies to every row
+    QTest::keyClicks(w->FilterBox(), "19");
+    QCOMPARE(ColumnTexts(*w, 1), QStringList({"Knight"}));
 }
 
-void WindowTest::returnOpensTheRowInTheUnitEditor() {
+void WindowTest::ctrlReturnOpensTheRowInTheUnitEditor() {
     ThreeUnits units;
     auto w = OpenRoster(units.dir.path());
     QStringList started;
-    roster::SetStartEditorFunction([&](const QString& path) { started << path; });
+    roster::SetStartEditorFunction([&](const QString& path) -> std::optional<qint64> {
+        started << path;
+        return std::nullopt;  // as when the unit editor is not installed
+    });
+    Warnings warnings;
     GoToCell(*w, 2, 3);
-    QTest::keyClick(w->View(), Qt::Key_Return);
+    QTest::keyClick(w->View(), Qt::Key_Return, Qt::ControlModifier);
     roster::SetStartEditorFunction({});
     QCOMPARE(started, QStringList({units.Path("c.arm")}));
+    QCOMPARE(warnings.shown.size(), 1);
+    QVERIFY2(warnings.shown[0].contains("could not be started"), qPrintable(warnings.shown[0]));
 }
 
 void WindowTest::emptyFolderSaysSo() {
@@ -316,9 +333,9 @@ void WindowTest::closingWithUnsavedEditsAsks_data() {
     QTest::addColumn<int>("choice");
     QTest::addColumn<bool>("closes");
     QTest::addColumn<bool>("written");
-    QTest::newRow("save") << int(roster::UnsavedChoice::Save) << true << true;
-    QTest::newRow("discard") << int(roster::UnsavedChoice::Discard) << true << false;
-    QTest::newRow("cancel") << int(roster::UnsavedChoice::Cancel) << false << false;
+    QTest::newRow("save") << int(roster::Answer::Yes) << true << true;
+    QTest::newRow("discard") << int(roster::Answer::No) << true << false;
+    QTest::newRow("cancel") << int(roster::Answer::Cancel) << false << false;
 }
 
 void WindowTest::closingWithUnsavedEditsAsks() {
@@ -328,9 +345,11 @@ void WindowTest::closingWithUnsavedEditsAsks() {
     ThreeUnits units;
     auto w = OpenRoster(units.dir.path());
     int asked = 0;
-    roster::SetAskFunction([&](QWidget*) {
+    QString question;
+    roster::SetAskFunction([&](QWidget*, const QString& q) {
         ++asked;
-        return roster::UnsavedChoice(choice);
+        question = q;
+        return roster::Answer(choice);
     });
     w->close();  // nothing to ask about yet
     QCOMPARE(asked, 0);
@@ -341,6 +360,7 @@ void WindowTest::closingWithUnsavedEditsAsks() {
     QTest::keyClick(w->View(), Qt::Key_Q, Qt::ControlModifier);
     roster::SetAskFunction({});
     QCOMPARE(asked, 1);
+    QCOMPARE(question, QString("1 file has unsaved edits. Save it?"));
     QCOMPARE(w->isVisible(), !closes);
     army::PutNumber(units.a, army::ArmyFields::Cost, 5);
     QCOMPARE(ReadFile(units.Path("a.arm")) == Saved(units.a, units.Path("a.arm")), written);
