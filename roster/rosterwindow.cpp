@@ -400,8 +400,14 @@ bool RosterWindow::eventFilter(QObject* watched, QEvent* event) {
         view_->CommitEdit();
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->modifiers() & Qt::ControlModifier) {
-            const int column = view_->horizontalHeader()->logicalIndexAt(mouse->position().toPoint());
-            if (column >= 0) view_->selectColumn(column);
+            const int column =
+                view_->horizontalHeader()->logicalIndexAt(mouse->position().toPoint());
+            if (column < 0 || filter_.rowCount() == 0) return true;
+            const QModelIndex top = filter_.index(0, column);
+            view_->selectionModel()->setCurrentIndex(top, QItemSelectionModel::NoUpdate);
+            view_->selectionModel()->select(
+                QItemSelection(top, filter_.index(filter_.rowCount() - 1, column)),
+                QItemSelectionModel::ClearAndSelect);
             return true;
         }
     }
@@ -443,7 +449,8 @@ void RosterWindow::ReadingFinished() {
     progress_->hide();
     emptyLine_->setVisible(model_.rowCount() == 0);
     if (!columnsFitted_) FitColumns();
-    Say(QStringLiteral("%1 army files").arg(model_.rowCount()));
+    const int rows = model_.rowCount();
+    Say(rows == 1 ? QStringLiteral("1 army file") : QStringLiteral("%1 army files").arg(rows));
     chart_->SetPaused(false);
     Reapply();
     OfferRecovery();

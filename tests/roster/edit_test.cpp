@@ -1,7 +1,10 @@
 // Editing cells in place with real keys, under the editor window's input rules, and the bytes a
 // save then writes.
+#include <QClipboard>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTest>
 
 #include "columns.h"
@@ -55,6 +58,11 @@ class EditTest : public QObject {
     void descriptionIsMultiLineWithCrLf();
     void escapeLeavesTheCellAsItWas();
     void saveWritesExactlyTheEdits();
+    void badPasteIntoEachKindOfCell_data();
+    void badPasteIntoEachKindOfCell();
+    void openCellCountsForEveryCommand_data();
+    void openCellCountsForEveryCommand();
+    void returnCommitsAndMovesDown();
 
   private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -176,6 +184,136 @@ void EditTest::saveWritesExactlyTheEdits() {
     const std::string expected = Saved(unit_, path);  // stem "knight", sound marker 0; the
     // stored-only strength 12 and race "goblin" and the uninterpreted bytes as they were
     QCOMPARE(QByteArray::fromStdString(ReadFile(path)), QByteArray::fromStdString(expected));
+}
+
+void EditTest::badPasteIntoEachKindOfCell_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("stored");  // what the cell holds once Return ends the edit
+    QTest::addColumn<QString>("said");    // in the status bar; empty: nothing to say
+    QTest::newRow("number: letters") << "Cost"
+                                     << "abc"
+                                     << "100"
+                                     << "Cost: \"abc\" is no number; the cell keeps 100";
+    QTest::newRow("number: not whole") << "Cost"
+                                       << "12.5"
+                                       << "100"
+                                       << "\"12.5\" is not a whole number";
+    QTest::newRow("number: spaced thousands") << "Cost"
+                                              << "1 000"
+                                              << "1000"
+                                              << "";
+    QTest::newRow("number: negative") << "Cost"
+                                      << "-40"
+                                      << "0"
+                                      << "";
+    QTest::newRow("name: another script") << "Name"
+                                          << QString::fromUtf8("Жук Beetle")
+                                          << " Beetle"
+                                          << "";
+    QTest::newRow("description: too long") << "Description" << QString(200, u'd')
+                                           << QString(128, u'd') << "";
+    QTest::newRow("list: no entry") << "Race"
+                                    << "abc"
+                                    << "goblin"
+                                    << "";
+}
+
+// Ctrl+A and Shift+Insert in the open cell, as a user pastes: no box is ever shown from inside a
+// cell editor (one shown there outlived the editor and crashed the program), and the cell keeps
+// a value its field can store.
+void EditTest::badPasteIntoEachKindOfCell() {
+    QFETCH(QString, field);
+    QFETCH(QString, pasted);
+    QFETCH(QString, stored);
+    QFETCH(QString, said);
+    Warnings warnings;
+    GoToCell(*window_, 0, ColumnOfField(field.toUtf8().constData()));
+    QTest::keyClick(window_->View(), Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != window_->View());
+    QApplication::clipboard()->setText(pasted);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
+    QVERIFY(warnings.shown.isEmpty());
+    const QString status = window_->statusBar()->currentMessage();
+    QVERIFY2(said.isEmpty() ? !status.contains("keeps") : status.contains(said),
+             qPrintable(status));
+    if (field == "Description") {
+        QTest::keyClick(editor, Qt::Key_Tab);  // Return makes a line break there
+    } else {
+        PressReturn(editor);
+    }
+    QVERIFY(warnings.shown.isEmpty());
+    QCOMPARE(window_->Filter().index(0, ColumnOfField(field.toUtf8().constData()))
+                 .data(Qt::EditRole).toString(),
+             stored);
+}
+
+void EditTest::openCellCountsForEveryCommand_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("save") << "save";
+    QTest::newRow("quit") << "quit";
+    QTest::newRow("sort") << "sort";
+    QTest::newRow("filter") << "filter";
+}
+
+// A value typed into a cell without Return is the cell's value for whatever comes next, as in a
+// spreadsheet.
+void EditTest::openCellCountsForEveryCommand() {
+    QFETCH(QString, command);
+    TypeIntoCell(*window_, 0, "Cost", "4321");
+    QVERIFY(window_->View()->findChild<QLineEdit*>("numberCellEditor"));
+    QWidget* editor = QApplication::focusWidget();
+    Questions questions(roster::Answer::Cancel);
+    if (command == "save") {
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        army::PutNumber(unit_, army::ArmyFields::Cost, 4321);
+        const QString path = dir_->filePath("knight.arm");
+        QCOMPARE(QByteArray::fromStdString(ReadFile(path)),
+                 QByteArray::fromStdString(Saved(unit_, path)));
+        QVERIFY(!window_->isWindowModified());
+        return;
+    }
+    if (command == "quit") {
+        QTest::keyClick(editor, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(questions.asked, QStringList({"1 file has unsaved edits. Save it?"}));
+        QVERIFY(window_->isVisible());  // Cancel: still open, the value kept
+    } else if (command == "sort") {
+        QHeaderView* header = window_->View()->horizontalHeader();
+        const int name = ColumnOfField("Name");
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          {header->sectionViewportPosition(name) + 5, header->height() / 2});
+        QCOMPARE(header->sortIndicatorSection(), name);
+    } else {
+        window_->FilterBox()->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(window_->FilterBox(), "4321");
+        QCOMPARE(window_->Filter().rowCount(), 1);
+    }
+    QCOMPARE(Cell(*window_, 0, "Cost"), QString("4321"));
+    QVERIFY(window_->isWindowModified());
+}
+
+// Return stores the cell and moves down, Shift+Return up, as in a spreadsheet; without an open
+// cell, Return moves too.
+void EditTest::returnCommitsAndMovesDown() {
+    for (const char* name : {"b.arm", "c.arm"})
+        WriteFile(dir_->filePath(name), Bytes(unit_));
+    window_->ReadChangedFiles();
+    QCOMPARE(window_->Model().rowCount(), 3);
+    TypeIntoCell(*window_, 0, "Move", "5");
+    PressReturn(QApplication::focusWidget());
+    QCOMPARE(window_->View()->currentIndex().row(), 1);
+    QVERIFY(window_->View()->hasFocus());
+    QTest::keyClicks(window_->View(), "6");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(window_->View()->currentIndex().row(), 0);
+    QTest::keyClick(window_->View(), Qt::Key_Return);
+    QTest::keyClick(window_->View(), Qt::Key_Return);
+    QCOMPARE(window_->View()->currentIndex().row(), 2);
+    QCOMPARE(Cell(*window_, 0, "Move"), QString("5"));
+    QCOMPARE(Cell(*window_, 1, "Move"), QString("6"));
+    QCOMPARE(Cell(*window_, 2, "Move"), QString("1"));
 }
 
 QTEST_MAIN(EditTest)

@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -78,6 +80,11 @@ class WindowTest : public QObject {
     void cellsAreExposedToScreenReaders();
     void chartFollowsFilterAndEditsAndSelectsOnClick();
     void chartCanBeHidden();
+    void pasteSaysWhatItChanged_data();
+    void pasteSaysWhatItChanged();
+    void editedRowsHoldStillUntilSortedAgain();
+    void keysOfASpreadsheet();
+    void unitEditorOncePerFileAfterSaving();
     void closingWithUnsavedEditsAsks_data();
     void closingWithUnsavedEditsAsks();
 };
@@ -327,6 +334,153 @@ void WindowTest::chartCanBeHidden() {
     QVERIFY(!w->Chart()->isVisible());
     toggle->trigger();
     QVERIFY(w->Chart()->isVisible());
+}
+
+void WindowTest::pasteSaysWhatItChanged_data() {
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("field");  // where the paste starts, on the first row
+    QTest::addColumn<bool>("selectColumn");  // the whole column selected first
+    QTest::addColumn<QStringList>("column");  // the field's cells afterwards
+    QTest::addColumn<QString>("message");  // a line of the one message; empty: no message
+    QTest::newRow("above the limit") << "12\n" << "Strength" << false
+                                     << QStringList({"9", "5", "7"})
+                                     << "a.arm, Strength: 12 is above 9; set to 9";
+    QTest::newRow("below 0") << "-3\n" << "Strength" << false << QStringList({"0", "5", "7"})
+                             << "a.arm, Strength: -3 is below 0; set to 0";
+    QTest::newRow("spreadsheet numbers") << "1,000\n1 000\n12.0\n" << "Cost" << false
+                                         << QStringList({"1000", "1000", "12"}) << "";
+    QTest::newRow("not whole") << "12.5\n" << "Cost" << false
+                               << QStringList({"900", "80", "1000"})
+                               << "a.arm, Cost: \"12.5\" is not a whole number; not pasted";
+    QTest::newRow("past the last row") << "1\n2\n3\n4\n" << "Strength" << false
+                                       << QStringList({"1", "2", "3"})
+                                       << "1 cell of the copied block ran past";
+    QTest::newRow("one value fills the selection") << "6" << "Hits" << true
+                                                   << QStringList({"4", "4", "4"})
+                                                   << "Hits: 6 is above 4; set to 4";
+}
+
+void WindowTest::pasteSaysWhatItChanged() {
+    QFETCH(QString, clipboard);
+    QFETCH(QString, field);
+    QFETCH(bool, selectColumn);
+    QFETCH(QStringList, column);
+    QFETCH(QString, message);
+    ThreeUnits units;
+    auto w = OpenRoster(units.dir.path());
+    Warnings warnings;
+    const int c = ColumnOfField(field.toUtf8().constData());
+    GoToCell(*w, 0, c);
+    if (selectColumn) {
+        QTest::keyClick(w->View(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    QApplication::clipboard()->setText(clipboard);
+    QTest::keyClick(w->View(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(ColumnTexts(*w, c), column);
+    if (message.isEmpty()) {
+        QCOMPARE(warnings.shown, QStringList());
+    } else {
+        QCOMPARE(warnings.shown.size(), 1);
+        QVERIFY2(warnings.shown[0].contains(message), qPrintable(warnings.shown[0]));
+    }
+}
+
+// Sorted by Cost, an edit that would move its row leaves it where it is until the user sorts
+// again, so that Down and typing edit the row below it, not another.
+void WindowTest::editedRowsHoldStillUntilSortedAgain() {
+    ThreeUnits units;
+    auto w = OpenRoster(units.dir.path());
+    const int cost = ColumnOfField("Cost");
+    QHeaderView* header = w->View()->horizontalHeader();
+    w->View()->scrollTo(w->Filter().index(0, cost));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, HeaderPoint(header, cost));
+    QCOMPARE(ColumnTexts(*w, cost), QStringList({"80", "900", "1000"}));
+    QVERIFY(!w->ReapplyButton()->isVisible());
+    GoToCell(*w, 0, cost);
+    QTest::keyClick(w->View(), Qt::Key_F2);
+    QTest::keyClicks(QApplication::focusWidget(), "5000");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // on to the row below
+    QTest::keyClick(w->View(), Qt::Key_F2);
+    QTest::keyClicks(QApplication::focusWidget(), "7");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(ColumnTexts(*w, cost), QStringList({"5000", "7", "1000"}));
+    QCOMPARE(ColumnTexts(*w, 1), QStringList({"Knight", "Archer", "Wyvern"}));
+    QVERIFY(w->ReapplyButton()->isVisible());  // the view says it is out of order
+    QTest::mouseClick(w->ReapplyButton(), Qt::LeftButton);
+    QCOMPARE(ColumnTexts(*w, cost), QStringList({"7", "1000", "5000"}));
+    QVERIFY(!w->ReapplyButton()->isVisible());
+}
+
+void WindowTest::keysOfASpreadsheet() {
+    ThreeUnits units;
+    auto w = OpenRoster(units.dir.path());
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    GoToCell(*w, 0, ColumnOfField("Strength"));
+    // Ctrl+F goes to the filter, Escape back to the table.
+    QTest::keyClick(w->View(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(w->FilterBox()->hasFocus());
+    QTest::keyClick(w->FilterBox(), Qt::Key_Escape);
+    QVERIFY(w->View()->hasFocus());
+    // Delete clears nothing, and says so.
+    QTest::keyClick(w->View(), Qt::Key_Delete);
+    QCOMPARE(ColumnTexts(*w, ColumnOfField("Strength")), QStringList({"2", "5", "7"}));
+    QVERIFY(w->statusBar()->currentMessage().contains("Delete clears no cell"));
+    QVERIFY(!w->Model().HasUnsavedEdits());
+    // Ctrl+Shift+End selects to the last cell, Ctrl+Shift+Left then to the first column.
+    QTest::keyClick(w->View(), Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(w->View()->selectionModel()->selectedIndexes().size(),
+             3 * (roster::ColumnCount() - ColumnOfField("Strength")));
+    QTest::keyClick(w->View(), Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(w->View()->selectionModel()->selectedIndexes().size(),
+             3 * (ColumnOfField("Strength") + 1));
+    // Ctrl+click on a header selects its column instead of sorting.
+    QHeaderView* header = w->View()->horizontalHeader();
+    const int name = ColumnOfField("Name");
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      HeaderPoint(header, name));
+    QVERIFY(w->View()->selectionModel()->isColumnSelected(name, {}));
+    QCOMPARE(header->sortIndicatorSection(), int(roster::kFileColumn));
+    // Tab leaves the table.
+    w->View()->setFocus();
+    QTest::keyClick(w->View(), Qt::Key_Tab);
+    QVERIFY(!w->View()->hasFocus());
+}
+
+// With unsaved edits, the row is saved first when the user says so; a file one started editor
+// still shows is not opened twice.
+void WindowTest::unitEditorOncePerFileAfterSaving() {
+    ThreeUnits units;
+    auto w = OpenRoster(units.dir.path());
+    QStringList started;
+    QProcess editor;  // stands for the editor: a process whose arguments name the file
+    roster::SetStartEditorFunction([&](const QString& path) -> std::optional<qint64> {
+        started << path;
+        editor.start("sh", {"-c", "sleep 30; true", "sh", path});
+        editor.waitForStarted();
+        return editor.processId();
+    });
+    w->Model().SetValues({{1, ColumnOfField("Cost"), "55"}}, "Edit");
+    Questions questions(roster::Answer::Yes);
+    GoToCell(*w, 1, 0);
+    const QPoint file = w->View()->visualRect(w->Filter().index(1, 0)).center();
+    QTest::mouseClick(w->View()->viewport(), Qt::LeftButton, {}, file);
+    QTest::mouseDClick(w->View()->viewport(), Qt::LeftButton, {}, file);
+    QCOMPARE(questions.asked.size(), 1);
+    QVERIFY2(questions.asked[0].startsWith("b.arm has unsaved edits"), qPrintable(questions.asked[0]));
+    QCOMPARE(started, QStringList({units.Path("b.arm")}));
+    army::PutNumber(units.b, army::ArmyFields::Cost, 55);
+    QCOMPARE(ReadFile(units.Path("b.arm")), Saved(units.b, units.Path("b.arm")));
+    QTest::keyClick(w->View(), Qt::Key_Return, Qt::ControlModifier);  // again: already open
+    QCOMPARE(started.size(), 1);
+    QVERIFY(w->statusBar()->currentMessage().contains("already open"));
+    editor.kill();
+    editor.waitForFinished();
+    QTest::keyClick(w->View(), Qt::Key_Return, Qt::ControlModifier);  // closed: opens again
+    roster::SetStartEditorFunction({});
+    QCOMPARE(started.size(), 2);
+    editor.kill();
+    editor.waitForFinished();
 }
 
 void WindowTest::closingWithUnsavedEditsAsks_data() {
