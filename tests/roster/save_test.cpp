@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include "columns.h"
 #include "rosterfixture.h"
@@ -72,6 +73,7 @@ class SaveTest : public QObject {
     void undoOverAnotherProgramsChangeIsRefused();
     void rowsThatCannotBeSavedAreReadOnly();
     void fileWrittenInPlaceIsReadAgain();
+    void saveWaitingForALockSaysWhoAndCanBeCancelled();
     void unchangedRowFollowsTheFileOnDisk();
     void revertAsksThenDropsTheEdits();
 };
@@ -267,6 +269,46 @@ void SaveTest::fileWrittenInPlaceIsReadAgain() {
     file.close();
     QTRY_COMPARE(w->Filter().index(4, ColumnOfField("Name")).data().toString(),
                  QString("Rewritten"));
+}
+
+// Another program holds a file locked: the save says so, naming that program, while the window
+// goes on taking events; Cancel Save then gives up with nothing written.
+void SaveTest::saveWaitingForALockSaysWhoAndCanBeCancelled() {
+    FiveUnits five;
+    auto w = OpenRoster(five.dir.path());
+    PasteStrengthIntoEveryRow(*w);
+    QProcess holder;
+    holder.start("flock", {"-o", five.Path(3), "sleep", "60"});  // the lock is flock's own
+    QVERIFY(holder.waitForStarted());
+    QTRY_VERIFY(QFile(QStringLiteral("/proc/locks")).open(QIODevice::ReadOnly) &&
+                QProcess::execute("flock", {"-n", five.Path(3), "true"}) != 0);
+    Warnings warnings;
+    QString said;
+    auto* cancel = w->findChild<QPushButton*>("cancelSave");
+    QTimer watcher;  // runs only while the window's thread is free
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        const QString now = w->statusBar()->currentMessage();
+        if (!now.startsWith("Waiting for")) return;
+        said = now;
+        watcher.stop();
+        QVERIFY(cancel->isVisible() && cancel->isEnabled());
+        cancel->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(cancel, Qt::Key_Space);
+    });
+    watcher.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    const bool saved = w->Save();
+    holder.kill();
+    holder.waitForFinished();
+    QVERIFY(!saved);
+    QCOMPARE(warnings.shown, QStringList());
+    QVERIFY2(clock.elapsed() < 20000, "the save waited on");
+    QVERIFY2(said.contains(NameOf(3)) && said.contains("flock (process"), qPrintable(said));
+    QVERIFY(five.Unchanged());
+    QVERIFY(w->Model().HasUnsavedEdits());
+    QVERIFY(w->statusBar()->currentMessage().contains("cancelled"));
+    QVERIFY(w->Save());  // once the lock is gone
 }
 
 void SaveTest::unchangedRowFollowsTheFileOnDisk() {
