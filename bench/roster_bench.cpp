@@ -4,6 +4,9 @@
 // and the process's peak memory.
 //   quorvel-bench-roster FOLDER            prints every figure
 //   quorvel-bench-roster --open-only FOLDER   opens, paints once and exits (for hyperfine)
+//   quorvel-bench-roster --save FOLDER     changes every row's Strength (one paste) and saves,
+//                                          printing the save's time and the longest the window
+//                                          was held still by it
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -54,14 +57,41 @@ double OpenAndPaint(roster::RosterWindow& window) {
     return longest;
 }
 
+// Strength 3 -> 4 in every row, then one save; the window's event loop is timed meanwhile.
+int SaveEveryRow(roster::RosterWindow& window) {
+    std::vector<roster::CellValue> values;
+    const int strength = roster::ColumnOfField("Strength");
+    for (int row = 0; row < window.Model().rowCount(); ++row)
+        values.push_back({row, strength, QStringLiteral("4")});
+    window.Model().SetValues(values, QStringLiteral("Edit"));
+    QElapsedTimer gap;
+    gap.start();
+    double longest = 0;
+    QTimer beat;
+    beat.setInterval(0);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longest = std::max(longest, Ms(gap));
+        gap.restart();
+    });
+    beat.start();
+    QElapsedTimer clock;
+    clock.start();
+    const bool saved = window.Save();
+    const double saveMs = Ms(clock);
+    std::printf("saved %d\nsave_ms %.1f\nlongest_still_ms %.1f\n", saved ? 1 : 0, saveMs,
+                std::max(longest, Ms(gap)));
+    return saved ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     const bool openOnly = args.size() == 3 && args[1] == QStringLiteral("--open-only");
-    if (args.size() != 2 && !openOnly) {
-        std::fputs("usage: quorvel-bench-roster [--open-only] FOLDER\n", stderr);
+    const bool save = args.size() == 3 && args[1] == QStringLiteral("--save");
+    if (args.size() != 2 && !openOnly && !save) {
+        std::fputs("usage: quorvel-bench-roster [--open-only | --save] FOLDER\n", stderr);
         return 2;
     }
     QElapsedTimer clock;
@@ -70,6 +100,7 @@ int main(int argc, char* argv[]) {
     const double longestStill = OpenAndPaint(window);
     const double openMs = Ms(clock);
     if (openOnly) return 0;
+    if (save) return SaveEveryRow(window);
 
     std::vector<double> sorts;
     const int cost = roster::ColumnOfField("Cost");

@@ -314,6 +314,25 @@ void RosterModel::ReplaceUnit(int row, UnitFile unit) {
     emit editsChanged();
 }
 
+void RosterModel::MarkSaved(const std::vector<std::pair<int, army::TArmyRecord>>& written) {
+    if (written.empty()) return;
+    int first = rowCount(), last = -1;
+    const bool wasUnsaved = HasUnsavedEdits();
+    for (const auto& [row, record] : written) {
+        UnitFile& unit = units_[static_cast<std::size_t>(row)];
+        if (unit.HasEdits()) --editedRows_;
+        unit.saved = record;
+        unit.edited = record;
+        unit.stamp = StampOf(unit.path);
+        searchText_[static_cast<std::size_t>(row)].reset();
+        first = std::min(first, row);
+        last = std::max(last, row);
+    }
+    emit dataChanged(index(first, 0), index(last, ColumnCount() - 1));
+    if (wasUnsaved != HasUnsavedEdits()) emit unsavedEditsChanged(HasUnsavedEdits());
+    emit editsChanged();
+}
+
 void RosterModel::ReloadUnit(int row, UnitFile unit) {
     ++reloads_[static_cast<std::size_t>(row)];
     ReplaceUnit(row, std::move(unit));

@@ -76,6 +76,9 @@ class RosterModel : public QAbstractTableModel {
     const UnitFile& Unit(int row) const { return units_[static_cast<std::size_t>(row)]; }
     // Replaces a row with the file as just saved by the roster, edits and all.
     void ReplaceUnit(int row, UnitFile unit);
+    // Marks rows saved: each now holds the record its file was just written with (and that
+    // file's new stamp). One change signal for all of them, however many.
+    void MarkSaved(const std::vector<std::pair<int, army::TArmyRecord>>& written);
     // Replaces a row with the file as another program left it: the undo steps made before no
     // longer apply to it and are refused.
     void ReloadUnit(int row, UnitFile unit);

@@ -531,7 +531,7 @@ bool RosterWindow::SaveRows(const std::vector<int>& rows) {
             if (job.items.empty()) return true;
             continue;
         }
-        ApplySaved(model_, result);
+        model_.MarkSaved(result.written);
         if (result.cancelled) {
             Say(QStringLiteral("Save cancelled; nothing was saved"));
             return false;

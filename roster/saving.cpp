@@ -123,14 +123,4 @@ SaveResult RunSave(const SaveJob& job, SaveProgress& progress) {
     return result;
 }
 
-void ApplySaved(RosterModel& model, const SaveResult& result) {
-    for (const auto& [row, record] : result.written) {
-        UnitFile unit = model.Unit(row);
-        unit.saved = record;
-        unit.edited = record;
-        unit.stamp = StampOf(unit.path);
-        model.ReplaceUnit(row, std::move(unit));
-    }
-}
-
 }  // namespace roster

@@ -5,7 +5,7 @@
 //
 // The save runs in three steps so that its long middle part can run off the window's thread:
 // a SaveJob is taken from the model on the window's thread, RunSave checks and writes it on any
-// thread, and ApplySaved marks the written rows saved, back on the window's thread.
+// thread, and RosterModel::MarkSaved marks the written rows saved, back on the window's thread.
 #pragma once
 
 #include <QString>
@@ -70,7 +70,5 @@ struct SaveResult {
 SaveJob TakeSaveJob(const RosterModel& model, const std::vector<int>& rows = {});
 // Checks and writes the job; safe on any thread, as it touches no model.
 SaveResult RunSave(const SaveJob& job, SaveProgress& progress);
-// Marks the written rows saved (the window's thread).
-void ApplySaved(RosterModel& model, const SaveResult& result);
 
 }  // namespace roster
