@@ -296,6 +296,15 @@ void RosterModel::MarkSecondName(int row) {
     }
 }
 
+void RosterModel::RenameUnit(int row, const std::string& path) {
+    UnitFile& unit = units_[static_cast<std::size_t>(row)];
+    const std::string_view base = std::string_view(path).substr(path.rfind('/') + 1);
+    unit.path = path;
+    unit.fileName = QFile::decodeName(QByteArray(base.data(), static_cast<qsizetype>(base.size())));
+    searchText_[static_cast<std::size_t>(row)].reset();
+    emit dataChanged(index(row, 0), index(row, ColumnCount() - 1));
+}
+
 int RosterModel::RowOfPath(const std::string& path) const {
     for (int row = 0; row < rowCount(); ++row) {
         if (Unit(row).path == path) return row;

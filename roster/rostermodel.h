@@ -82,6 +82,8 @@ class RosterModel : public QAbstractTableModel {
     // Replaces a row with the file as another program left it: the undo steps made before no
     // longer apply to it and are refused.
     void ReloadUnit(int row, UnitFile unit);
+    // Gives a row its file's new name (another program renamed the file), edits and all.
+    void RenameUnit(int row, const std::string& path);
     // The row of a path, or -1.
     int RowOfPath(const std::string& path) const;
     // Whether a row comes before another when the table is sorted by the column: numbers as

@@ -674,8 +674,39 @@ void RosterWindow::ChooseFolder() {
 
 void RosterWindow::ReadChangedFiles() {
     if (Reading() || Saving() || folder_.isEmpty()) return;
+    FollowRenames();
     ReadChangedRows();
     AddNewFiles();
+}
+
+void RosterWindow::FollowRenames() {
+    std::map<std::pair<std::uint64_t, std::uint64_t>, int> gone;  // by device and inode
+    for (int row = 0; row < model_.rowCount(); ++row) {
+        const UnitFile& unit = model_.Unit(row);
+        if (unit.stamp.inode != 0 && StampOf(unit.path).inode == 0) {
+            gone.emplace(std::pair{unit.stamp.device, unit.stamp.inode}, row);
+        }
+    }
+    if (gone.empty()) return;
+    std::vector<std::string> listed;
+    try {
+        listed = ListArmyFiles(LocalPath(folder_));
+    } catch (const std::exception&) {
+        return;
+    }
+    std::unordered_set<std::string> known;
+    for (int row = 0; row < model_.rowCount(); ++row)
+        known.insert(model_.Unit(row).path);
+    for (const std::string& path : listed) {
+        if (known.contains(path)) continue;
+        const FileStamp stamp = StampOf(path);
+        const auto it = gone.find({stamp.device, stamp.inode});
+        if (it == gone.end()) continue;
+        const auto old = editors_.extract(model_.Unit(it->second).path);
+        model_.RenameUnit(it->second, path);
+        if (!old.empty()) editors_.emplace(path, old.mapped());
+        gone.erase(it);
+    }
 }
 
 // A changed stamp sends the file to be read again; only a changed record counts as a change

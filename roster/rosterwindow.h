@@ -115,6 +115,9 @@ class RosterWindow : public QMainWindow {
     // Reads again the rows another program changed, unless they hold unsaved edits (which are
     // kept, and the status bar says so).
     void ReadChangedRows();
+    // Follows the rows whose files another program renamed within the folder (the same file
+    // under a new name), so that no row is left showing a file that is gone.
+    void FollowRenames();
     void AddNewFiles();
     bool SettleUnsavedEdits();
     // Saves the edits of the rows (all when empty), settling conflicts with the user.

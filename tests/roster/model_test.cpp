@@ -1,5 +1,7 @@
 // The roster's table model: its columns, how it shows stored values and unreadable files, and
 // Qt's own consistency checks while rows arrive, change and go.
+#include <sys/stat.h>
+
 #include <QAbstractItemModelTester>
 #include <QFont>
 #include <QTest>
@@ -18,6 +20,8 @@ class ModelTest : public QObject {
     void columnsFollowTheWindowsTabOrder();
     void showsStoredValues_data();
     void showsStoredValues();
+    void unreadableFilesSayWhatTheyAre_data();
+    void unreadableFilesSayWhatTheyAre();
     void unreadableFileIsAReadOnlyRowWithItsError();
     void onlyArmyFilesAreRowsSortedByName();
     void passesQtsModelTester();
@@ -128,6 +132,35 @@ void ModelTest::showsStoredValues() {
     QCOMPARE(cell.data(Qt::ToolTipRole).isValid(), !windowShows.isEmpty() || lines);
     if (lines) QCOMPARE(cell.data(Qt::ToolTipRole).toString(), text.replace("\r\n", "\n"));
     QVERIFY(cell.flags() & Qt::ItemIsEditable);
+}
+
+void ModelTest::unreadableFilesSayWhatTheyAre_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("empty") << "empty"
+                           << "empty: 0 of 252 bytes";
+    QTest::newRow("FIFO") << "fifo"
+                          << "not a regular file but a FIFO (named pipe)";
+    QTest::newRow("link to a folder") << "folder link"
+                                      << "not a regular file but a folder";
+    QTest::newRow("link loop") << "loop"
+                               << "a loop of symbolic links; it names no file";
+}
+
+void ModelTest::unreadableFilesSayWhatTheyAre() {
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("x.arm");
+    if (kind == "empty") WriteFile(path, "");
+    if (kind == "fifo") QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0644), 0);
+    if (kind == "folder link") QVERIFY(QFile::link(dir.path(), path));
+    if (kind == "loop") {
+        QVERIFY(QFile::link(dir.filePath("y.arm"), path));
+        QVERIFY(QFile::link(path, dir.filePath("y.arm")));
+    }
+    const roster::UnitFile unit = roster::ReadUnitFile(path.toStdString());
+    QCOMPARE(unit.error, says);
 }
 
 void ModelTest::unreadableFileIsAReadOnlyRowWithItsError() {

@@ -74,6 +74,7 @@ class SaveTest : public QObject {
     void rowsThatCannotBeSavedAreReadOnly();
     void fileWrittenInPlaceIsReadAgain();
     void saveWaitingForALockSaysWhoAndCanBeCancelled();
+    void renamedFileIsFollowedWithItsEdits();
     void unchangedRowFollowsTheFileOnDisk();
     void revertAsksThenDropsTheEdits();
 };
@@ -309,6 +310,21 @@ void SaveTest::saveWaitingForALockSaysWhoAndCanBeCancelled() {
     QVERIFY(w->Model().HasUnsavedEdits());
     QVERIFY(w->statusBar()->currentMessage().contains("cancelled"));
     QVERIFY(w->Save());  // once the lock is gone
+}
+
+void SaveTest::renamedFileIsFollowedWithItsEdits() {
+    FiveUnits five;
+    auto w = OpenRoster(five.dir.path());
+    w->Model().SetValues({{1, ColumnOfField("Cost"), "5"}}, "Edit");
+    const QString renamed = five.dir.filePath("zealot.arm");
+    QVERIFY(QFile::rename(five.Path(1), renamed));
+    QTRY_COMPARE(w->Model().Unit(1).fileName, QString("zealot.arm"));
+    QCOMPARE(w->Model().rowCount(), kFiles);  // no row left for the old name
+    QVERIFY(w->Model().Unit(1).HasEdits());
+    QVERIFY(w->Save());
+    army::TArmyRecord rec = five.units[1];
+    army::PutNumber(rec, army::ArmyFields::Cost, 5);
+    QCOMPARE(ReadFile(renamed), Saved(rec, renamed));
 }
 
 void SaveTest::unchangedRowFollowsTheFileOnDisk() {
