@@ -47,10 +47,20 @@ std::optional<const char*> NoFolder(const char* folder) {
     return std::nullopt;
 }
 
+// Says why the folder cannot be opened; false when it can be tried.
+bool RefuseFolder(const char* folder) {
+    const auto why = NoFolder(folder);
+    if (why) std::fprintf(stderr, "quorvel-roster: %s: %s\n", folder, *why);
+    return why.has_value();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     if (AnswerInformationOption(argc, argv)) return 0;
+    // A folder named first is checked before the display is opened; after Qt's own options
+    // (-platform ...), once Qt has taken them out.
+    if (argc > 1 && argv[1][0] != '-' && RefuseFolder(argv[1])) return 1;
     std::optional<framework::NoDisplayGuard> guard(std::in_place);
     QApplication app(argc, argv);  // takes out Qt's own options, such as -platform
     guard.reset();
@@ -58,10 +68,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.quorvel.Roster"));
     const char* folder = argc > 1 ? argv[1] : ".";
-    if (const auto why = NoFolder(folder)) {
-        std::fprintf(stderr, "quorvel-roster: %s: %s\n", folder, *why);
-        return 1;
-    }
+    if (RefuseFolder(folder)) return 1;
     roster::RosterWindow window(QFile::decodeName(folder));
     window.show();
     return QApplication::exec();
