@@ -345,9 +345,9 @@ void RosterWindow::CreateActions() {
     // Each key is bound once: a key on two shortcuts of one action is ambiguous to Qt, which
     // then triggers neither.
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    QAction* undo = model_.UndoStack().createUndoAction(this, QStringLiteral("&Undo"));
+    QAction* undo = undo_ = model_.UndoStack().createUndoAction(this, QStringLiteral("&Undo"));
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    QAction* redo = model_.UndoStack().createRedoAction(this, QStringLiteral("&Redo"));
+    QAction* redo = redo_ = model_.UndoStack().createRedoAction(this, QStringLiteral("&Redo"));
     redo->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     for (QAction* a : {undo, redo}) {
@@ -425,21 +425,29 @@ bool RosterWindow::OpenFolder(const QString& folder) {
     emptyLine_->hide();
     columnsFitted_ = false;
     chart_->SetPaused(true);
+    // The new folder is the window's before its reading starts: an empty folder is read at
+    // once, and what follows the reading (the recovery file's offer) belongs to it.
+    const QString previous = folder_;
+    const bool wasPending = recoveryPending_;
+    keepRecovery_.stop();
+    folder_ = absolute;
+    recoveryPending_ = true;
     try {
         loader_.Start(LocalPath(absolute));
     } catch (const std::exception& e) {
+        folder_ = previous;
+        recoveryPending_ = wasPending;
         chart_->SetPaused(false);
         ShowWarning(this, QStringLiteral("%1: %2.").arg(absolute, QString::fromUtf8(e.what())));
         return false;
     }
-    keepRecovery_.stop();
-    recoveryPending_ = true;
     watch_.Watch(absolute);
-    folder_ = absolute;
     editors_.clear();
     reapply_->hide();
-    progress_->hide();
-    showProgress_.start();
+    if (Reading()) {
+        progress_->hide();
+        showProgress_.start();
+    }
     UpdateTitle();
     return true;
 }
@@ -558,6 +566,8 @@ SaveResult RosterWindow::RunSaveInBackground(const SaveJob& job) {
     SaveProgress progress;
     saving_ = &progress;
     model_.SetLocked(true);
+    undo_->setEnabled(false);
+    redo_->setEnabled(false);
     const int total = static_cast<int>(job.items.size());
     QEventLoop loop;
     QTimer tick;
@@ -573,6 +583,8 @@ SaveResult RosterWindow::RunSaveInBackground(const SaveJob& job) {
     tick.stop();
     saving_ = nullptr;
     model_.SetLocked(false);
+    undo_->setEnabled(model_.UndoStack().canUndo());
+    redo_->setEnabled(model_.UndoStack().canRedo());
     cancelSave_->hide();
     progress_->hide();
     statusBar()->clearMessage();

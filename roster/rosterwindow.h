@@ -148,6 +148,8 @@ class RosterWindow : public QMainWindow {
     BalanceChart* chart_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QAction* showChart_ = nullptr;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
     QTimer rescan_;
     QTimer showProgress_;
     QTimer keepRecovery_;
