@@ -185,6 +185,8 @@ void CellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewI
     r.setHeight(editor->fontMetrics().lineSpacing() * kDescriptionLines + 12 +
                 editor->findChild<QLabel*>()->sizeHint().height());
     if (const QWidget* area = editor->parentWidget()) {
+        r.setWidth(std::min(r.width(), area->width()));
+        r.setHeight(std::min(r.height(), area->height()));
         if (r.right() > area->width() - 1) r.moveRight(area->width() - 1);
         if (r.bottom() > area->height() - 1) r.moveBottom(area->height() - 1);
         r.moveTopLeft({std::max(r.left(), 0), std::max(r.top(), 0)});

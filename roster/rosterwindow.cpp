@@ -333,6 +333,7 @@ void RosterWindow::CreateActions() {
     action(file, QStringLiteral("&Revert Folder..."), {}, &RosterWindow::Revert);
     QAction* revertRows = action(file, QStringLiteral("Revert Selected &Rows"), {},
                                  &RosterWindow::RevertSelectedRows);
+    revertRows->setObjectName(QStringLiteral("revertRows"));
     file->addSeparator();
     QAction* open = action(file, QStringLiteral("Open in &Unit Editor"),
                            {QKeySequence(Qt::CTRL | Qt::Key_Return)},

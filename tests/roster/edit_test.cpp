@@ -2,6 +2,8 @@
 // save then writes.
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLabel>
+#include <QStyle>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStatusBar>
@@ -63,6 +65,8 @@ class EditTest : public QObject {
     void openCellCountsForEveryCommand_data();
     void openCellCountsForEveryCommand();
     void returnCommitsAndMovesDown();
+    void descriptionEditorStaysInsideTheTableWithItsCounter();
+    void editedFileNameIsNotCutOff();
 
   private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -314,6 +318,41 @@ void EditTest::returnCommitsAndMovesDown() {
     QCOMPARE(Cell(*window_, 0, "Move"), QString("5"));
     QCOMPARE(Cell(*window_, 1, "Move"), QString("6"));
     QCOMPARE(Cell(*window_, 2, "Move"), QString("1"));
+}
+
+// On the last row of a table too short for the editor, the editor moves up to stay whole.
+void EditTest::descriptionEditorStaysInsideTheTableWithItsCounter() {
+    window_->resize(700, 200);
+    QApplication::processEvents();
+    GoToCell(*window_, 0, ColumnOfField("Description"));
+    QTest::keyClick(window_->View(), Qt::Key_F2);
+    auto* edit = window_->View()->findChild<QPlainTextEdit*>("descriptionCellEditor");
+    QVERIFY(edit);
+    const QRect inside = window_->View()->viewport()->rect();
+    QVERIFY2(inside.contains(edit->geometry()),
+             qPrintable(QString("editor %1,%2 %3x%4 in a viewport of %5x%6")
+                            .arg(edit->x()).arg(edit->y()).arg(edit->width()).arg(edit->height())
+                            .arg(inside.width()).arg(inside.height())));
+    auto* counter = edit->findChild<QLabel*>("descriptionCellCounter");
+    QVERIFY(counter && counter->isVisible());
+    QCOMPARE(counter->text(), QString("Description (19/128)"));  // "A line\r\nand another"
+    QTest::keyClicks(edit, "xy");
+    QCOMPARE(counter->text(), QString("Description (2/128)"));  // the text was selected
+}
+
+// The File column is fitted to the names in bold, as an edited row shows them.
+void EditTest::editedFileNameIsNotCutOff() {
+    const QString name = "WWWWWWWWWW.arm";
+    WriteFile(dir_->filePath(name), Bytes(unit_));
+    window_ = OpenRoster(dir_->path());
+    const int row = window_->Model().Unit(0).fileName == name ? 0 : 1;
+    window_->Model().SetValues({{row, ColumnOfField("Cost"), "7"}}, "Edit");
+    const QFont bold = window_->Model().index(row, 0).data(Qt::FontRole).value<QFont>();
+    QVERIFY(bold.bold());
+    // The delegate draws the text inside a focus frame's margin on each side.
+    const int margin = window_->View()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    QVERIFY(window_->View()->columnWidth(0) >=
+            QFontMetrics(bold).horizontalAdvance(name) + 2 * margin);
 }
 
 QTEST_MAIN(EditTest)

@@ -77,6 +77,7 @@ class SaveTest : public QObject {
     void renamedFileIsFollowedWithItsEdits();
     void unchangedRowFollowsTheFileOnDisk();
     void revertAsksThenDropsTheEdits();
+    void revertSelectedRowsIsOneUndoableStep();
 };
 
 void SaveTest::oneImmutableFileAmongFiveWritesNone() {
@@ -361,6 +362,26 @@ void SaveTest::revertAsksThenDropsTheEdits() {
     QCOMPARE(w->Filter().index(4, ColumnOfField("Strength")).data().toString(), QString("1"));
     QCOMPARE(w->Model().UndoStack().count(), 0);
     QVERIFY(five.Unchanged());
+}
+
+// Revert Selected Rows takes back only those rows' edits, as a step that Undo takes back.
+void SaveTest::revertSelectedRowsIsOneUndoableStep() {
+    FiveUnits five;
+    auto w = OpenRoster(five.dir.path());
+    PasteStrengthIntoEveryRow(*w);
+    const int strength = ColumnOfField("Strength");
+    QTest::mouseClick(w->View()->viewport(), Qt::LeftButton, {},
+                      w->View()->visualRect(w->Filter().index(1, strength)).center());
+    QTest::keyClick(w->View(), Qt::Key_Down, Qt::ShiftModifier);  // rows 1 and 2
+    auto* revert = w->findChild<QAction*>("revertRows");
+    QVERIFY(revert);
+    revert->trigger();
+    QStringList shown;
+    for (int row = 0; row < kFiles; ++row)
+        shown << w->Filter().index(row, strength).data().toString();
+    QCOMPARE(shown, QStringList({"3", "1", "1", "3", "3"}));
+    QTest::keyClick(w->View(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w->Filter().index(2, strength).data().toString(), QString("3"));
 }
 
 QTEST_MAIN(SaveTest)
