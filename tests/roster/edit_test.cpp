@@ -277,6 +277,7 @@ void EditTest::openCellCountsForEveryCommand() {
         QCOMPARE(QByteArray::fromStdString(ReadFile(path)),
                  QByteArray::fromStdString(Saved(unit_, path)));
         QVERIFY(!window_->isWindowModified());
+        QCOMPARE(window_->statusBar()->currentMessage(), QString("Saved 1 file"));
         return;
     }
     if (command == "quit") {
