@@ -121,9 +121,11 @@ void DescriptionRules::CutToFit() {
     std::size_t stored =
         army::StoredDescriptionLength((shown.left(begin) + shown.mid(end)).toStdU32String());
     std::vector<int> drop;  // positions to remove, ascending
+    bool unstorable = false;
     for (int i = begin; i < end; ++i) {
         const char32_t ch = shown[i].unicode();
         if (!DescriptionAccepts(ch)) {
+            unstorable = true;
             drop.push_back(i);
         } else if (stored + army::StoredLength(ch) > static_cast<std::size_t>(kDescriptionLimit)) {
             for (int j = i; j < end; ++j)
@@ -137,6 +139,7 @@ void DescriptionRules::CutToFit() {
         emit changed(stored);
         return;
     }
+    emit cut(unstorable);
     QTextCursor cursor(edit_->document());
     cursor.joinPreviousEditBlock();
     for (auto it = drop.rbegin(); it != drop.rend(); ++it) {

@@ -63,7 +63,8 @@ inline const QString kLeftEmptyText = QStringLiteral("0");
 // longer than kDescriptionLimit is cut at the first inserted character that does not fit, and
 // nothing after it stays; the cut is part of the change, so one undo takes back both. Every key
 // that makes a line break (Shift+Return too) makes the one Return makes, stored as CR LF.
-// Owned by the edit; emits changed() after each change that stands, with the stored length.
+// Owned by the edit; emits changed() after each change that stands, with the stored length, and
+// cut() when a change lost characters (`unstorable`: some the code page cannot store).
 class DescriptionRules : public QObject {
     Q_OBJECT
 
@@ -73,6 +74,7 @@ class DescriptionRules : public QObject {
 
   signals:
     void changed(std::size_t storedLength);
+    void cut(bool unstorable);
 
   private:
     void NoteInsertion(int position, int charsAdded);

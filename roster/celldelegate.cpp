@@ -1,6 +1,7 @@
 #include "celldelegate.h"
 
 #include <QComboBox>
+#include <QKeySequence>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,8 @@
 #include "inputrules.h"
 #include "numbertext.h"
 #include "storedtext.h"
+
+#include <functional>
 
 namespace roster {
 
@@ -31,6 +34,11 @@ class NumericCellKeys : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
         const auto& key = static_cast<const QKeyEvent&>(*event);
+        // A cell keeps a spreadsheet's editing keys: a paste goes through the change rule.
+        for (const auto keys : {QKeySequence::Paste, QKeySequence::Copy, QKeySequence::Cut,
+                                QKeySequence::SelectAll, QKeySequence::Undo, QKeySequence::Redo}) {
+            if (key.matches(keys)) return false;
+        }
         switch (key.key()) {
             case Qt::Key_Return:
             case Qt::Key_Enter:
@@ -42,10 +50,31 @@ class NumericCellKeys : public QObject {
     }
 };
 
+// The name's rule, saying in `said` when it left characters out of what was typed or pasted.
+class NameCellValidator : public editor::CodePageValidator {
+  public:
+    NameCellValidator(QObject* parent, std::function<void(const QString&)> said)
+        : CodePageValidator(editor::kNameLimit, parent), said_(std::move(said)) {}
+    State validate(QString& input, int& pos) const override {
+        const QString before = input;
+        const State state = CodePageValidator::validate(input, pos);
+        if (input == before) return state;
+        said_(editor::StorableOnly(before) != before
+                  ? QStringLiteral("Name: characters an army file cannot store were left out")
+                  : QStringLiteral("Name: cut to the %1 characters a name holds")
+                        .arg(editor::kNameLimit));
+        return state;
+    }
+
+  private:
+    std::function<void(const QString&)> said_;
+};
+
 // The description's cell editor: the window's rules, and its counter along the bottom edge.
 class DescriptionCellEditor : public QPlainTextEdit {
   public:
-    explicit DescriptionCellEditor(QWidget* parent) : QPlainTextEdit(parent) {
+    DescriptionCellEditor(QWidget* parent, std::function<void(const QString&)> said)
+        : QPlainTextEdit(parent) {
         setObjectName(QStringLiteral("descriptionCellEditor"));
         setTabChangesFocus(true);
         counter_ = new QLabel(this);
@@ -55,6 +84,13 @@ class DescriptionCellEditor : public QPlainTextEdit {
         setViewportMargins(0, 0, 0, counter_->sizeHint().height());
         auto* rules = new editor::DescriptionRules(this);
         connect(rules, &editor::DescriptionRules::changed, this, &DescriptionCellEditor::Count);
+        connect(rules, &editor::DescriptionRules::cut, this, [said](bool unstorable) {
+            said(unstorable ? QStringLiteral("Description: characters an army file cannot "
+                                             "store were left out")
+                            : QStringLiteral("Description: cut to the %1 bytes a description "
+                                             "holds (a line break takes two)")
+                                  .arg(editor::kDescriptionLimit));
+        });
     }
     void Count(std::size_t storedLength) {
         counter_->setText(editor::DescriptionCounterText(storedLength));
@@ -82,6 +118,10 @@ bool IsOneLineEditor(const QObject* editor) {
 }
 
 }  // namespace
+
+std::function<void(const QString&)> CellDelegate::Say() const {
+    return [this](const QString& message) { emit refused(message); };
+}
 
 QWidget* CellDelegate::NumberEditor(QWidget* parent, const cli::EditField& field) const {
     auto* edit = new QLineEdit(parent);
@@ -130,11 +170,11 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         case cli::ValueKind::Name: {
             auto* edit = new QLineEdit(parent);
             edit->setObjectName(QStringLiteral("nameCellEditor"));
-            edit->setValidator(new editor::CodePageValidator(editor::kNameLimit, edit));
+            edit->setValidator(new NameCellValidator(edit, Say()));
             return edit;
         }
         case cli::ValueKind::Description:
-            return new DescriptionCellEditor(parent);
+            return new DescriptionCellEditor(parent, Say());
         default:
             break;
     }
@@ -177,6 +217,14 @@ void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
 void CellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
     QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+    if (auto* list = qobject_cast<QComboBox*>(editor)) {  // wide enough for its entries
+        QRect r = list->geometry();
+        r.setWidth(std::max(r.width(), list->sizeHint().width()));
+        if (const QWidget* area = list->parentWidget(); area && r.right() > area->width() - 1)
+            r.moveRight(std::max(area->width() - 1, r.width() - 1));
+        list->setGeometry(r);
+        return;
+    }
     if (!qobject_cast<QPlainTextEdit*>(editor)) return;
     // Taller and wider than its cell, but inside the table's viewport, so that its counter and
     // last lines are never cut off at the table's edge.

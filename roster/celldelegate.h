@@ -10,6 +10,7 @@
 
 #include <QStyledItemDelegate>
 
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -39,6 +40,8 @@ class CellDelegate : public QStyledItemDelegate {
 
   private:
     QWidget* NumberEditor(QWidget* parent, const cli::EditField& field) const;
+    // A function that says a line through refused().
+    std::function<void(const QString&)> Say() const;
 };
 
 }  // namespace roster

@@ -33,8 +33,9 @@ std::optional<std::vector<bool>> AskConflictDialog(QWidget* parent, const QStrin
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel(
         QStringLiteral("Another program changed these files since the roster read them.\n"
-                       "For each, keep your edits (and save over that change) or take the "
-                       "file as it is now (and drop your edits of it).")));
+                       "For each, keep your edits (your edited cells are saved over the file as "
+                       "it is now, its other fields as the other program left them) or take "
+                       "the file as it is now (and drop your edits of it).")));
     auto* list = new QWidget;
     auto* grid = new QGridLayout(list);
     std::vector<QButtonGroup*> groups;

@@ -273,27 +273,41 @@ void RosterModel::Append(std::vector<UnitFile> units, std::vector<QString> searc
         searchText_.emplace_back(std::move(text));
     searchText_.resize(units_.size());
     reloads_.resize(units_.size());
-    for (int row = first; row < rowCount(); ++row)
-        MarkSecondName(row);
+    std::vector<int> remarked;
+    for (int row = first; row < rowCount(); ++row) {
+        if (const int other = MarkSecondName(row); other >= 0) remarked.push_back(other);
+    }
     endInsertRows();
+    for (const int row : remarked)
+        emit dataChanged(index(row, 0), index(row, ColumnCount() - 1));
 }
 
-void RosterModel::MarkSecondName(int row) {
+// Of two names of one file, the symbolic link is the second name, else the one listed later.
+int RosterModel::MarkSecondName(int row) {
     UnitFile& unit = units_[static_cast<std::size_t>(row)];
-    if (!unit.Readable() || unit.stamp.inode == 0) return;
+    if (!unit.Readable() || unit.stamp.inode == 0) return -1;
     const std::pair key{unit.stamp.device, unit.stamp.inode};
     const auto [it, added] = firstRowOfFile_.try_emplace(key, row);
-    if (added || it->second == row) return;
-    const UnitFile& first = Unit(it->second);
+    if (added || it->second == row) return -1;
+    UnitFile& first = units_[static_cast<std::size_t>(it->second)];
     if (first.stamp.device != key.first || first.stamp.inode != key.second) {
         it->second = row;  // that row's path names another file now
-        return;
+        return -1;
     }
-    if (unit.readOnly.isEmpty()) {
-        unit.readOnly = QStringLiteral("another name (a link) of %1, which its own row shows; "
-                                       "edit that row")
-                            .arg(first.fileName);
+    const auto secondName = [](UnitFile& second, const UnitFile& of) {
+        if (!second.readOnly.isEmpty()) return;
+        second.readOnly = QStringLiteral("another name (a link) of %1, which its own row "
+                                         "shows; edit that row")
+                              .arg(of.fileName);
+    };
+    if (first.symlink && !unit.symlink && !first.HasEdits()) {
+        secondName(first, unit);
+        const int other = it->second;
+        it->second = row;
+        return other;
     }
+    secondName(unit, first);
+    return -1;
 }
 
 void RosterModel::RenameUnit(int row, const std::string& path) {
@@ -316,7 +330,9 @@ void RosterModel::ReplaceUnit(int row, UnitFile unit) {
     UnitFile& slot = units_[static_cast<std::size_t>(row)];
     const bool before = slot.HasEdits();
     slot = std::move(unit);
-    MarkSecondName(row);
+    if (const int other = MarkSecondName(row); other >= 0) {
+        emit dataChanged(index(other, 0), index(other, ColumnCount() - 1));
+    }
     searchText_[static_cast<std::size_t>(row)].reset();
     CountEdits(before, slot.HasEdits());
     emit dataChanged(index(row, 0), index(row, ColumnCount() - 1));
@@ -346,6 +362,17 @@ void RosterModel::ReloadUnit(int row, UnitFile unit) {
     ++reloads_[static_cast<std::size_t>(row)];
     ReplaceUnit(row, std::move(unit));
     emit valuesChanged();
+}
+
+void RosterModel::KeepEditsOver(int row, UnitFile current) {
+    const UnitFile& mine = Unit(row);
+    for (int c = 1; c < ColumnCount(); ++c) {
+        if (!roster::CellEdited(mine, c)) continue;
+        const auto from = army::FieldBytes(mine.edited, FieldOfColumn(c).field);
+        const auto to = army::FieldBytes(current.edited, FieldOfColumn(c).field);
+        std::copy(from.begin(), from.end(), to.begin());
+    }
+    ReloadUnit(row, std::move(current));
 }
 
 bool RosterModel::SetCellBytes(const std::vector<CellBytes>& cells, const QString& stepName) {

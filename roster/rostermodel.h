@@ -84,6 +84,9 @@ class RosterModel : public QAbstractTableModel {
     void ReloadUnit(int row, UnitFile unit);
     // Gives a row its file's new name (another program renamed the file), edits and all.
     void RenameUnit(int row, const std::string& path);
+    // Takes the file as another program left it, with the row's edited cells put over it: the
+    // row then holds those edits on the new record (see ReloadUnit).
+    void KeepEditsOver(int row, UnitFile current);
     // The row of a path, or -1.
     int RowOfPath(const std::string& path) const;
     // Whether a row comes before another when the table is sorted by the column: numbers as
@@ -127,8 +130,9 @@ class RosterModel : public QAbstractTableModel {
     QVariant CellData(const UnitFile& unit, int column, int role) const;
     QVariant ErrorRowData(const UnitFile& unit, int column, int role) const;
     void CountEdits(bool before, bool after);
-    // Marks a row read-only when its file is one another row already shows under another name.
-    void MarkSecondName(int row);
+    // Marks a row read-only when its file is one another row already shows under another name;
+    // returns the other row when it is that row that became the read-only one, else -1.
+    int MarkSecondName(int row);
 
     std::vector<UnitFile> units_;
     std::vector<unsigned> reloads_;

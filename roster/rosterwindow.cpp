@@ -528,15 +528,14 @@ bool RosterWindow::SaveRows(const std::vector<int>& rows) {
             }
             for (std::size_t i = 0; i < choices->size(); ++i) {
                 const SaveConflict& c = result.conflicts[i];
-                if ((*choices)[i]) {
-                    job.overwrite[c.path] = c.theirs;
-                } else {
-                    model_.ReloadUnit(c.row, ReadUnitFile(c.path));
-                }
+                UnitFile theirs = ReadUnitFile(c.path);
+                if (!(*choices)[i]) {
+                    model_.ReloadUnit(c.row, std::move(theirs));
+                } else if (theirs.Savable()) {
+                    model_.KeepEditsOver(c.row, std::move(theirs));
+                }  // else the save says why the file cannot be written
             }
-            std::map<std::string, std::string> overwrite = std::move(job.overwrite);
             job = TakeSaveJob(model_, rows);
-            job.overwrite = std::move(overwrite);
             if (job.items.empty()) return true;
             continue;
         }

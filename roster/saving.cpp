@@ -89,13 +89,9 @@ SaveResult RunSave(const SaveJob& job, SaveProgress& progress) {
         }
         progress.SetWaiting({});
         ++progress.checked;
-        const std::string theirs = army::Fingerprint(onDisk);
-        if (theirs != army::Fingerprint(item.saved)) {
-            const auto chosen = job.overwrite.find(item.path);
-            if (chosen == job.overwrite.end() || chosen->second != theirs) {
-                result.conflicts.push_back({item.row, item.path, theirs});
-                continue;
-            }
+        if (army::Fingerprint(onDisk) != army::Fingerprint(item.saved)) {
+            result.conflicts.push_back({item.row, item.path});
+            continue;
         }
         Staged s{item.row, item.path, item.edited};
         army::DeriveSavedFields(s.record, item.path);

@@ -11,7 +11,6 @@
 #include <QString>
 
 #include <atomic>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,9 +30,6 @@ struct SaveJob {
         army::TArmyRecord edited;  // what the file is to hold (before the derived fields)
     };
     std::vector<Item> items;
-    // Files the user chose to save over: the fingerprint of the other program's record that
-    // may be replaced. Any other change since is a conflict again.
-    std::map<std::string, std::string> overwrite;
 };
 
 // What a save reports while it goes on, read by the window's thread; and how it is cancelled.
@@ -53,7 +49,6 @@ struct SaveProgress {
 struct SaveConflict {
     int row;
     std::string path;
-    std::string theirs;  // the fingerprint of the record the file holds now
 };
 
 struct SaveResult {

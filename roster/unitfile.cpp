@@ -78,6 +78,7 @@ UnitFile ReadUnitFile(const std::string& path) {
     unit.fileName = QFile::decodeName(QByteArray(base.data(), static_cast<qsizetype>(base.size())));
     unit.stamp = StampOf(path);
     struct stat st {};
+    unit.symlink = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     unit.error = WhyUnreadable(path, st);
     if (!unit.Readable()) return unit;
     try {

@@ -31,6 +31,7 @@ struct UnitFile {
     QString fileName;
     QString error;     // why the file could not be read; empty when it was
     QString readOnly;  // why the row may be read but not saved; empty when it may be saved
+    bool symlink = false;  // the path is a symbolic link
     army::TArmyRecord saved{};
     army::TArmyRecord edited{};
     FileStamp stamp;  // taken before the read, so a change during the read shows later

@@ -193,42 +193,44 @@ void EditTest::saveWritesExactlyTheEdits() {
 void EditTest::badPasteIntoEachKindOfCell_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("pasted");
+    QTest::addColumn<bool>("ctrlV");      // Ctrl+V, else Shift+Insert
     QTest::addColumn<QString>("stored");  // what the cell holds once Return ends the edit
     QTest::addColumn<QString>("said");    // in the status bar; empty: nothing to say
     QTest::newRow("number: letters") << "Cost"
-                                     << "abc"
-                                     << "100"
+                                     << "abc" << false << "100"
                                      << "Cost: \"abc\" is no number; the cell keeps 100";
     QTest::newRow("number: not whole") << "Cost"
-                                       << "12.5"
-                                       << "100"
+                                       << "12.5" << true << "100"
                                        << "\"12.5\" is not a whole number";
     QTest::newRow("number: spaced thousands") << "Cost"
-                                              << "1 000"
-                                              << "1000"
+                                              << "1 000" << true << "1000"
                                               << "";
     QTest::newRow("number: negative") << "Cost"
-                                      << "-40"
-                                      << "0"
+                                      << "-40" << false << "0"
                                       << "";
-    QTest::newRow("name: another script") << "Name"
-                                          << QString::fromUtf8("Жук Beetle")
-                                          << " Beetle"
-                                          << "";
-    QTest::newRow("description: too long") << "Description" << QString(200, u'd')
-                                           << QString(128, u'd') << "";
+    QTest::newRow("name: another script")
+        << "Name" << QString::fromUtf8("Жук Beetle") << true << " Beetle"
+        << "Name: characters an army file cannot store were left out";
+    QTest::newRow("name: too long") << "Name" << QString(40, u'n') << false << QString(16, u'n')
+                                    << "Name: cut to the 16 characters a name holds";
+    QTest::newRow("description: too long")
+        << "Description" << QString(200, u'd') << true << QString(128, u'd')
+        << "Description: cut to the 128 bytes a description holds";
+    QTest::newRow("description: another script")
+        << "Description" << QString::fromUtf8("Жук") << false << ""
+        << "Description: characters an army file cannot store were left out";
     QTest::newRow("list: no entry") << "Race"
-                                    << "abc"
-                                    << "goblin"
+                                    << "abc" << false << "goblin"
                                     << "";
 }
 
-// Ctrl+A and Shift+Insert in the open cell, as a user pastes: no box is ever shown from inside a
-// cell editor (one shown there outlived the editor and crashed the program), and the cell keeps
-// a value its field can store.
+// Ctrl+A and Ctrl+V or Shift+Insert in the open cell, as a user pastes: no box is ever shown from
+// inside a cell editor (one shown there outlived the editor and crashed the program), the cell
+// keeps a value its field can store, and what was left out is said.
 void EditTest::badPasteIntoEachKindOfCell() {
     QFETCH(QString, field);
     QFETCH(QString, pasted);
+    QFETCH(bool, ctrlV);
     QFETCH(QString, stored);
     QFETCH(QString, said);
     Warnings warnings;
@@ -238,7 +240,11 @@ void EditTest::badPasteIntoEachKindOfCell() {
     QVERIFY(editor && editor != window_->View());
     QApplication::clipboard()->setText(pasted);
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
+    if (ctrlV) {
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
+    }
     QVERIFY(warnings.shown.isEmpty());
     const QString status = window_->statusBar()->currentMessage();
     QVERIFY2(said.isEmpty() ? !status.contains("keeps") : status.contains(said),

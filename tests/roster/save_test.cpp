@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QTest>
+
+#include <map>
 #include <QTimer>
 
 #include "columns.h"
@@ -162,11 +164,13 @@ void SaveTest::conflictIsSettledFileByFile() {
         army::PutNumber(rec, army::ArmyFields::Strength, 3);
         QCOMPARE(ReadFile(five.Path(i)), Saved(rec, five.Path(i)));
     }
-    if (choice == "keepMine0") {  // the row as the roster showed it, over the other change
+    if (choice == "keepMine0") {  // the edited cell over the other program's change
         army::TArmyRecord rec = five.units[1];
         army::PutNumber(rec, army::ArmyFields::Strength, 3);
+        army::PutNumber(rec, army::ArmyFields::Cost, 777);
         QCOMPARE(ReadFile(five.Path(1)), Saved(rec, five.Path(1)));
-        QCOMPARE(w->Filter().index(1, cost).data().toString(), QString("101"));
+        QCOMPARE(w->Filter().index(1, cost).data().toString(), QString("777"));
+        QCOMPARE(w->Filter().index(1, strength).data().toString(), QString("3"));
     } else {  // the file as the other program left it, the row's edits dropped
         QCOMPARE(ReadFile(five.Path(1)), byArm);
         QCOMPARE(w->Filter().index(1, cost).data().toString(), QString("777"));
@@ -231,18 +235,20 @@ void SaveTest::rowsThatCannotBeSavedAreReadOnly() {
     const std::string big = Bytes(Unit("Big", 1, 10)) + std::string(48, 'x');
     WriteFile(dir.filePath("a.arm"), a);
     WriteFile(dir.filePath("big.arm"), big);
-    QVERIFY(QFile::link(dir.filePath("a.arm"), dir.filePath("link.arm")));
+    // The symbolic link is listed first, yet the file it names is the row to edit.
+    QVERIFY(QFile::link(dir.filePath("a.arm"), dir.filePath("0link.arm")));
     QCOMPARE(QProcess::execute("ln", {dir.filePath("a.arm"), dir.filePath("hard.arm")}), 0);
     auto w = OpenRoster(dir.path());
-    QCOMPARE(w->Model().rowCount(), 4);  // a, big, hard, link
+    QCOMPARE(w->Model().rowCount(), 4);  // 0link, a, big, hard
     const int strength = ColumnOfField("Strength");
-    QVERIFY(w->Filter().index(0, strength).flags() & Qt::ItemIsEditable);
-    const QStringList reasons = {"300 bytes, not 252", "another name (a link) of a.arm",
-                                 "another name (a link) of a.arm"};
-    for (int row = 1; row < 4; ++row) {
+    QVERIFY(w->Filter().index(1, strength).flags() & Qt::ItemIsEditable);
+    const std::map<int, QString> reasons = {{0, "another name (a link) of a.arm"},
+                                            {2, "300 bytes, not 252"},
+                                            {3, "another name (a link) of a.arm"}};
+    for (const auto& [row, reason] : reasons) {
         const QModelIndex cell = w->Filter().index(row, strength);
         QVERIFY(!(cell.flags() & Qt::ItemIsEditable));
-        QVERIFY2(cell.data(Qt::ToolTipRole).toString().contains(reasons[row - 1]),
+        QVERIFY2(cell.data(Qt::ToolTipRole).toString().contains(reason),
                  qPrintable(cell.data(Qt::ToolTipRole).toString()));
     }
     Warnings warnings;
