@@ -761,6 +761,8 @@ void RosterWindow::AddNewFiles() {
     } catch (const std::exception&) {
         return;  // the folder is gone: the rows already show their files as missing
     }
+    // New rows join at the end, holding still like edited ones, until sorted again.
+    if (!added.empty()) reapply_->show();
     model_.Append(std::move(added));
     emptyLine_->setVisible(model_.rowCount() == 0);
 }

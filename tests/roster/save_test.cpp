@@ -348,6 +348,9 @@ void SaveTest::unchangedRowFollowsTheFileOnDisk() {
 
     WriteFile(five.dir.filePath("new.arm"), Bytes(Unit("Newcomer", 2, 2)));
     QTRY_COMPARE(w->Model().rowCount(), kFiles + 1);
+    QVERIFY(w->ReapplyButton()->isVisible());  // the new row is at the end, out of order
+    w->Reapply();
+    QCOMPARE(w->Filter().index(0, 0).data().toString(), QString("new.arm"));
 }
 
 void SaveTest::revertAsksThenDropsTheEdits() {
