@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 
 #include "armytypes.h"
 #include "columns.h"
@@ -139,9 +140,25 @@ QWidget* CellDelegate::NumberEditor(QWidget* parent, const cli::EditField& field
                 throw std::invalid_argument(why->reason.toStdString());
             }
             const QString& plain = std::get<QString>(read);
-            std::optional<QString> shown =
-                editor::NumericChangeText(plain, edit->hasFocus(), *field.numeric);
+            std::optional<QString> shown;
+            try {
+                shown = editor::NumericChangeText(plain, edit->hasFocus(), *field.numeric);
+            } catch (const army::ConvertError&) {
+                // Digits beyond any integer are above the limit too.
+                static const QRegularExpression digits(QStringLiteral("^-?\\d+$"));
+                if (!digits.match(plain).hasMatch()) throw;
+                shown = plain.startsWith(u'-') ? QStringLiteral("0")
+                                               : QString::number(field.numeric->limit);
+            }
             if (!shown && plain != text) shown = plain;
+            if (shown && !plain.isEmpty() && *shown != plain) {  // the rule kept to the limits
+                emit refused(QStringLiteral("%1: %2 is %3; set to %4")
+                                 .arg(FromView(field.label), plain,
+                                      plain.startsWith(u'-')
+                                          ? QStringLiteral("below 0")
+                                          : QStringLiteral("above %1").arg(field.numeric->limit),
+                                      *shown));
+            }
             edit->setProperty("lastValid", shown.value_or(text));
             if (shown) {
                 edit->setText(*shown);

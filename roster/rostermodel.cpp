@@ -282,6 +282,12 @@ void RosterModel::Append(std::vector<UnitFile> units, std::vector<QString> searc
         emit dataChanged(index(row, 0), index(row, ColumnCount() - 1));
 }
 
+void RosterModel::ForgetFileOf(int row) {
+    const FileStamp& stamp = Unit(row).stamp;
+    const auto it = firstRowOfFile_.find({stamp.device, stamp.inode});
+    if (it != firstRowOfFile_.end() && it->second == row) firstRowOfFile_.erase(it);
+}
+
 // Of two names of one file, the symbolic link is the second name, else the one listed later.
 int RosterModel::MarkSecondName(int row) {
     UnitFile& unit = units_[static_cast<std::size_t>(row)];
@@ -329,6 +335,7 @@ int RosterModel::RowOfPath(const std::string& path) const {
 void RosterModel::ReplaceUnit(int row, UnitFile unit) {
     UnitFile& slot = units_[static_cast<std::size_t>(row)];
     const bool before = slot.HasEdits();
+    ForgetFileOf(row);
     slot = std::move(unit);
     if (const int other = MarkSecondName(row); other >= 0) {
         emit dataChanged(index(other, 0), index(other, ColumnCount() - 1));
@@ -348,7 +355,9 @@ void RosterModel::MarkSaved(const std::vector<std::pair<int, army::TArmyRecord>>
         if (unit.HasEdits()) --editedRows_;
         unit.saved = record;
         unit.edited = record;
+        ForgetFileOf(row);  // a replaced file is a new one, with links to it read again
         unit.stamp = StampOf(unit.path);
+        MarkSecondName(row);
         searchText_[static_cast<std::size_t>(row)].reset();
         first = std::min(first, row);
         last = std::max(last, row);

@@ -133,6 +133,8 @@ class RosterModel : public QAbstractTableModel {
     // Marks a row read-only when its file is one another row already shows under another name;
     // returns the other row when it is that row that became the read-only one, else -1.
     int MarkSecondName(int row);
+    // Forgets that the row shows its file, before the row's file changes.
+    void ForgetFileOf(int row);
 
     std::vector<UnitFile> units_;
     std::vector<unsigned> reloads_;

@@ -103,11 +103,16 @@ std::optional<QString> AsPastedNumber(CellValue& value, QString& note) {
     return std::nullopt;
 }
 
-// Whether the unit editor started as `pid` still runs and shows the file.
-bool EditorStillShows(qint64 pid, const std::string& path) {
-    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!cmdline.open(QIODevice::ReadOnly)) return false;
-    return cmdline.readAll().split('\0').contains(QByteArray::fromStdString(path));
+// When the process `pid` started (clock ticks after boot), or nothing when no process runs as
+// `pid`. A process id can be used again once its process ended; its start time tells them apart.
+std::optional<QByteArray> StartTimeOf(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // "pid (command) state ... starttime ...": the command may hold spaces and parentheses.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20 || fields[0] == "Z") return std::nullopt;
+    return fields[19];  // the 22nd field of the line
 }
 
 }  // namespace
@@ -622,7 +627,7 @@ void RosterWindow::Revert() {
             QStringLiteral("Revert drops the unsaved edits of %1 and reads the folder again. "
                            "This cannot be undone. Revert?")
                 .arg(Files(model_.EditedRowCount()));
-        if (Ask(this, question, QStringLiteral("Revert"), QStringLiteral("Keep Edits"), false) !=
+        if (Ask(this, question, QStringLiteral("&Revert"), QStringLiteral("&Keep Edits"), false) !=
             Answer::Yes) {
             return;
         }
@@ -647,7 +652,7 @@ bool RosterWindow::SettleUnsavedEdits() {
     const QString question =
         files == 1 ? QStringLiteral("1 file has unsaved edits. Save it?")
                    : QStringLiteral("%1 files have unsaved edits. Save them?").arg(files);
-    switch (Ask(this, question, QStringLiteral("Save"), QStringLiteral("Discard"))) {
+    switch (Ask(this, question, QStringLiteral("&Save"), QStringLiteral("&Discard"))) {
         case Answer::Yes:
             return Save();
         case Answer::No:
@@ -816,7 +821,7 @@ void RosterWindow::OfferRecovery() {
             .arg(count == 1 ? QStringLiteral("1 unsaved edit")
                             : QStringLiteral("%1 unsaved edits").arg(count),
                  time);
-    if (Ask(this, question, QStringLiteral("Restore"), QStringLiteral("Discard"), false) !=
+    if (Ask(this, question, QStringLiteral("&Restore"), QStringLiteral("&Discard"), false) !=
         Answer::Yes) {
         RemoveRecovery(folder_);
         return;
@@ -864,7 +869,8 @@ void RosterWindow::OpenInUnitEditor() {
     const std::string path = model_.Unit(row).path;
     const QString name = model_.Unit(row).fileName;
     if (const auto it = editors_.find(path);
-        it != editors_.end() && EditorStillShows(it->second, path)) {
+        it != editors_.end() && it->second.started &&
+        StartTimeOf(it->second.pid) == it->second.started) {
         Say(QStringLiteral("%1 is already open in the Unit Editor").arg(name));
         return;
     }
@@ -873,7 +879,7 @@ void RosterWindow::OpenInUnitEditor() {
             QStringLiteral("%1 has unsaved edits. Save them first, so that the Unit Editor "
                            "shows them?")
                 .arg(name);
-        switch (Ask(this, question, QStringLiteral("Save"), QStringLiteral("Open Without Saving"))) {
+        switch (Ask(this, question, QStringLiteral("&Save"), QStringLiteral("Open &Without Saving"))) {
             case Answer::Yes:
                 if (!SaveRows({row})) return;
                 break;
@@ -891,7 +897,7 @@ void RosterWindow::OpenInUnitEditor() {
                               .arg(UnitEditorProgram()));
         return;
     }
-    editors_[path] = *pid;
+    editors_[path] = {*pid, StartTimeOf(*pid)};
 }
 
 void RosterWindow::SelectSourceRow(int row) {
@@ -988,7 +994,9 @@ void RosterWindow::PasteCells() {
                      .arg(pastEdge == 1 ? QStringLiteral("1 cell")
                                         : QStringLiteral("%1 cells").arg(pastEdge));
     }
-    if (!lines.isEmpty()) ShowWarning(this, QStringLiteral("Pasted with changes:\n") + Listed(lines));
+    if (!lines.isEmpty()) {
+        ShowWarning(this, QStringLiteral("Not every cell was pasted as copied:\n") + Listed(lines));
+    }
 }
 
 }  // namespace roster

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "folderloader.h"
@@ -154,7 +155,11 @@ class RosterWindow : public QMainWindow {
     QTimer showProgress_;
     QTimer keepRecovery_;
     SaveProgress* saving_ = nullptr;
-    std::map<std::string, qint64> editors_;  // the unit editors started, by file
+    struct StartedEditor {
+        qint64 pid;
+        std::optional<QByteArray> started;  // the process's start time
+    };
+    std::map<std::string, StartedEditor> editors_;  // the unit editors started, by file
     bool columnsFitted_ = false;
     bool recoveryPending_ = false;  // the folder's recovery file is not yet offered
 };

@@ -207,7 +207,13 @@ void EditTest::badPasteIntoEachKindOfCell_data() {
                                               << "";
     QTest::newRow("number: negative") << "Cost"
                                       << "-40" << false << "0"
-                                      << "";
+                                      << "Cost: -40 is below 0; set to 0";
+    QTest::newRow("number: above the limit") << "Cost"
+                                             << "70000" << true << "10000"
+                                             << "Cost: 70000 is above 10000; set to 10000";
+    QTest::newRow("number: beyond any integer") << "Cost"
+                                                << "99999999999" << true << "10000"
+                                                << "above 10000; set to 10000";
     QTest::newRow("name: another script")
         << "Name" << QString::fromUtf8("Жук Beetle") << true << " Beetle"
         << "Name: characters an army file cannot store were left out";

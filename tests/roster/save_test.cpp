@@ -235,24 +235,28 @@ void SaveTest::rowsThatCannotBeSavedAreReadOnly() {
     const std::string big = Bytes(Unit("Big", 1, 10)) + std::string(48, 'x');
     WriteFile(dir.filePath("a.arm"), a);
     WriteFile(dir.filePath("big.arm"), big);
+    WriteFile(dir.filePath("c.arm"), Bytes(Unit("Third", 1, 10)));
     // The symbolic link is listed first, yet the file it names is the row to edit.
     QVERIFY(QFile::link(dir.filePath("a.arm"), dir.filePath("0link.arm")));
-    QCOMPARE(QProcess::execute("ln", {dir.filePath("a.arm"), dir.filePath("hard.arm")}), 0);
+    QCOMPARE(QProcess::execute("ln", {dir.filePath("c.arm"), dir.filePath("hard.arm")}), 0);
     auto w = OpenRoster(dir.path());
-    QCOMPARE(w->Model().rowCount(), 4);  // 0link, a, big, hard
+    QCOMPARE(w->Model().rowCount(), 5);  // 0link, a, big, c, hard
     const int strength = ColumnOfField("Strength");
-    QVERIFY(w->Filter().index(1, strength).flags() & Qt::ItemIsEditable);
     const std::map<int, QString> reasons = {{0, "another name (a link) of a.arm"},
                                             {2, "300 bytes, not 252"},
-                                            {3, "another name (a link) of a.arm"}};
-    for (const auto& [row, reason] : reasons) {
-        const QModelIndex cell = w->Filter().index(row, strength);
-        QVERIFY(!(cell.flags() & Qt::ItemIsEditable));
-        QVERIFY2(cell.data(Qt::ToolTipRole).toString().contains(reason),
-                 qPrintable(cell.data(Qt::ToolTipRole).toString()));
-    }
+                                            {4, "another name (a link) of c.arm"}};
+    auto readOnlyAsListed = [&] {
+        for (int row = 0; row < 5; ++row) {
+            const QModelIndex cell = w->Filter().index(row, strength);
+            QCOMPARE(bool(cell.flags() & Qt::ItemIsEditable), !reasons.contains(row));
+            if (!reasons.contains(row)) continue;
+            QVERIFY2(cell.data(Qt::ToolTipRole).toString().contains(reasons.at(row)),
+                     qPrintable(cell.data(Qt::ToolTipRole).toString()));
+        }
+    };
+    readOnlyAsListed();
     Warnings warnings;
-    QApplication::clipboard()->setText("4\n4\n4\n4\n");
+    QApplication::clipboard()->setText(QString("4\n").repeated(5));
     w->View()->setFocus();
     w->View()->setCurrentIndex(w->Filter().index(0, strength));
     QTest::keyClick(w->View(), Qt::Key_V, Qt::ControlModifier);
@@ -262,6 +266,9 @@ void SaveTest::rowsThatCannotBeSavedAreReadOnly() {
     QCOMPARE(ReadFile(dir.filePath("big.arm")), big);
     army::TArmyRecord rec = Unit("First", 4, 10);
     QCOMPARE(ReadFile(dir.filePath("a.arm")), Saved(rec, dir.filePath("a.arm")));
+    // a.arm was replaced by a new file, which its link now names: the link stays read-only.
+    w->ReadChangedFiles();
+    readOnlyAsListed();
 }
 
 // A file another program writes in place (no new entry in the folder) is read again while the

@@ -453,10 +453,10 @@ void WindowTest::unitEditorOncePerFileAfterSaving() {
     ThreeUnits units;
     auto w = OpenRoster(units.dir.path());
     QStringList started;
-    QProcess editor;  // stands for the editor: a process whose arguments name the file
+    QProcess editor;  // stands for the editor
     roster::SetStartEditorFunction([&](const QString& path) -> std::optional<qint64> {
         started << path;
-        editor.start("sh", {"-c", "sleep 30; true", "sh", path});
+        editor.start("sleep", {"30"});
         editor.waitForStarted();
         return editor.processId();
     });

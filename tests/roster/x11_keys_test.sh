@@ -12,19 +12,25 @@ head -c 252 /dev/zero >"$work/units/a.arm"
 "$arm" set "$work/units/a.arm" Name=Archer Strength=2 >/dev/null
 XDG_STATE_HOME="$work/state" "$roster" "$work/units" 2>"$work/stderr" &
 started+=($!)
-win=$(wait_for_window 'units.* - Quorvel Roster')
-[ -n "$win" ] || { echo "FAIL: no roster window"; exit 1; }
+win=""
+for _ in 1 2 3; do  # a loaded machine may take a while to show it
+  win=$(wait_for_window 'units.* - Quorvel Roster')
+  [ -n "$win" ] && break
+done
+[ -n "$win" ] || { echo "FAIL: no roster window; it said: $(cat "$work/stderr")"; exit 1; }
 xdotool windowfocus --sync "$win"
-keys() { for k in "$@"; do xdotool key --clearmodifiers "$k"; sleep 0.15; done; }
+keys() { for k in "$@"; do xdotool key --clearmodifiers "$k"; sleep 0.2; done; }
 strength() { "$arm" show "$work/units/a.arm" | awk '$1 == "Strength" { print $2 }'; }
 fail=0
-# Into the table, to the first row's Strength cell; 4 and Return, undo, redo, save.
-keys ctrl+f Escape Down Right Right 4 Return Up ctrl+z ctrl+shift+z ctrl+s
-sleep 0.5
-[ "$(strength)" = 4 ] || { echo "FAIL: Ctrl+Shift+Z did not redo (Strength $(strength))"; fail=1; }
-keys ctrl+z ctrl+y ctrl+z ctrl+s
-sleep 0.5
-[ "$(strength)" = 2 ] || { echo "FAIL: Ctrl+Y or Ctrl+Z missed (Strength $(strength))"; fail=1; }
+# waits up to 5 s for the file to hold Strength $1
+saved() { for _ in $(seq 25); do [ "$(strength)" = "$1" ] && return 0; sleep 0.2; done; return 1; }
+# Into the table, to the first row's Strength cell; 4, 6 and 8, each with Return (which moves
+# down, so Up goes back). Each value saved differs from the file's, so a missed key shows.
+keys ctrl+f Escape Down Right Right 4 Return Up 6 Return Up 8 Return Up
+keys ctrl+z ctrl+z ctrl+shift+z ctrl+s     # 8 -> 6 -> 4 -> 6
+saved 6 || { echo "FAIL: Ctrl+Z or Ctrl+Shift+Z missed (Strength $(strength), not 6)"; fail=1; }
+keys ctrl+z ctrl+z ctrl+y ctrl+s           # 6 -> 4 -> 2 -> 4
+saved 4 || { echo "FAIL: Ctrl+Z or Ctrl+Y missed (Strength $(strength), not 4)"; fail=1; }
 if grep -q 'Ambiguous shortcut' "$work/stderr"; then
   echo "FAIL: $(grep 'Ambiguous shortcut' "$work/stderr" | head -1)"; fail=1
 fi
