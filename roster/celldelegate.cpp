@@ -260,6 +260,18 @@ void CellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewI
 }
 
 bool CellDelegate::eventFilter(QObject* editor, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && qobject_cast<QPlainTextEdit*>(editor)) {
+        // Tab and Shift+Tab move on to the next or previous cell, as from any other cell,
+        // rather than out of the table.
+        const int key = static_cast<const QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            auto* widget = static_cast<QWidget*>(editor);
+            emit commitData(widget);
+            emit closeEditor(widget, key == Qt::Key_Tab ? QAbstractItemDelegate::EditNextItem
+                                                        : QAbstractItemDelegate::EditPreviousItem);
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress && IsOneLineEditor(editor)) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
         const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;

@@ -157,7 +157,9 @@ void EditTest::descriptionIsMultiLineWithCrLf() {
     QTest::keyClicks(edit, "ab");
     PressReturn(edit);
     QTest::keyClicks(edit, QString(130, u'c'));  // cut where 128 bytes are full
-    QTest::keyClick(edit, Qt::Key_Tab);
+    QTest::keyClick(edit, Qt::Key_Tab);  // on to the next cell, Sign
+    QCOMPARE(window_->View()->currentIndex().column(), ColumnOfField("Sign"));
+    QVERIFY(window_->View()->findChild<QLineEdit*>("numberCellEditor"));
     const std::string stored =
         army::FieldToStr(window_->Model().Unit(0).edited, army::ArmyFields::Description);
     QCOMPARE(QByteArray::fromStdString(stored), "ab\r\n" + QByteArray(124, 'c'));
