@@ -12,13 +12,19 @@ head -c 252 /dev/zero >"$work/units/a.arm"
 "$arm" set "$work/units/a.arm" Name=Archer Strength=2 >/dev/null
 XDG_STATE_HOME="$work/state" "$roster" "$work/units" 2>"$work/stderr" &
 started+=($!)
+# The window once it is mapped (a window can be found by its title before it may take focus),
+# waiting up to 30 s: a sanitizer build starts slowly.
 win=""
-for _ in 1 2 3; do  # a loaded machine may take a while to show it
-  win=$(wait_for_window 'units.* - Quorvel Roster')
+for _ in $(seq 300); do
+  win=$(xdotool search --onlyvisible --name 'units.* - Quorvel Roster' 2>/dev/null | head -1 || true)
   [ -n "$win" ] && break
+  sleep 0.1
 done
 [ -n "$win" ] || { echo "FAIL: no roster window; it said: $(cat "$work/stderr")"; exit 1; }
-xdotool windowfocus --sync "$win"
+for _ in $(seq 50); do
+  xdotool windowfocus --sync "$win" 2>/dev/null && break
+  sleep 0.1
+done
 keys() { for k in "$@"; do xdotool key --clearmodifiers "$k"; sleep 0.2; done; }
 strength() { "$arm" show "$work/units/a.arm" | awk '$1 == "Strength" { print $2 }'; }
 fail=0
