@@ -593,6 +593,7 @@ SaveResult RosterWindow::RunSaveInBackground(const SaveJob& job) {
     cancelSave_->hide();
     progress_->hide();
     statusBar()->clearMessage();
+    rescan_.start();  // the changes other programs made meanwhile were not looked at
     return result;
 }
 
@@ -766,9 +767,11 @@ void RosterWindow::AddNewFiles() {
     } catch (const std::exception&) {
         return;  // the folder is gone: the rows already show their files as missing
     }
-    // New rows join at the end, holding still like edited ones, until sorted again.
-    if (!added.empty()) reapply_->show();
+    // New rows join at the end (those the filter shows), holding still like edited ones, until
+    // sorted again.
+    const int shown = filter_.rowCount();
     model_.Append(std::move(added));
+    if (filter_.rowCount() > shown) reapply_->show();
     emptyLine_->setVisible(model_.rowCount() == 0);
 }
 
