@@ -18,6 +18,7 @@
 #include <thread>
 #include <utility>
 
+#include "armyfolder.h"
 #include "errors.h"
 #include "posixfile.h"
 
@@ -170,18 +171,14 @@ std::optional<LockedFile> LockPath(const std::string& path, std::string& target,
     }
 }
 
-bool EndsInArm(const std::string& name) {
-    constexpr std::size_t kLength = 4;
-    if (name.size() < kLength) return false;
-    std::string end = name.substr(name.size() - kLength);
-    std::transform(end.begin(), end.end(), end.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return end == ".arm";
-}
-
 void CheckRule(TargetRule rule, const std::string& target, const struct stat& st) {
     if (rule != TargetRule::ArmyFileOnly) return;
-    if (!EndsInArm(posix::BaseNameOf(target))) {
+    const std::string name = posix::BaseNameOf(target);
+    if (name == kArmyExtension) {
+        throw Refused("not an army file (its name is only the extension .arm); use the window "
+                      "for such a file");
+    }
+    if (!IsArmyFileName(name)) {
         throw Refused(
             "not an army file (its name does not end in .arm); use the window for such "
             "a file");

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "armyfolder.h"
 #include "messages.h"
 
 namespace cli {
@@ -22,7 +23,7 @@ std::optional<std::vector<std::string>> ArmNamesIn(const std::string& folder) {
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code kind;
-        if (HasArmExtension(name) && !it->is_directory(kind)) names.push_back(name);
+        if (army::IsArmyFileName(name) && !it->is_directory(kind)) names.push_back(name);
     }
     if (ec) return std::nullopt;
     std::sort(names.begin(), names.end());
@@ -30,10 +31,6 @@ std::optional<std::vector<std::string>> ArmNamesIn(const std::string& folder) {
 }
 
 }  // namespace
-
-bool HasArmExtension(std::string_view name) {
-    return name.size() > 4 && army::SameTextIgnoringCase(name.substr(name.size() - 4), ".arm");
-}
 
 std::vector<std::string> ExpandArguments(const std::vector<std::string>& args) {
     std::vector<std::string> files;

@@ -14,9 +14,6 @@ struct LoadedFile {
     army::TArmyRecord rec{};
 };
 
-// Whether a file name ends in ".arm", in any case.
-bool HasArmExtension(std::string_view name);
-
 // The files a list of arguments names: a file as it is, a directory its *.arm files by name.
 std::vector<std::string> ExpandArguments(const std::vector<std::string>& args);
 

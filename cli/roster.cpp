@@ -8,6 +8,7 @@
 #include <set>
 #include <span>
 
+#include "armyfolder.h"
 #include "commands.h"
 #include "csv.h"
 #include "edits.h"
@@ -300,7 +301,7 @@ bool ReadRows(RosterInput& input, RosterImport& import) {
 
 int Export(const std::vector<std::string>& args, const std::optional<std::string>& out) {
     const bool toFile = out && *out != kStandardStream;
-    if (toFile && HasArmExtension(*out)) {
+    if (toFile && army::IsArmyFileName(*out)) {  // the whole path: never "dir/.arm" either
         Report(*out, "is an army file name; name the CSV roster otherwise");
         return 1;
     }

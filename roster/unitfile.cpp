@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include "armyfolder.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,12 +15,6 @@
 namespace roster {
 
 namespace {
-
-bool HasArmyExtension(std::string_view name) {
-    constexpr std::string_view ext = ".arm";
-    return name.size() > ext.size() &&
-           army::SameTextIgnoringCase(name.substr(name.size() - ext.size()), ext);
-}
 
 std::string JoinPath(const std::string& folder, std::string_view name) {
     if (folder.empty()) return std::string(name);
@@ -104,7 +100,7 @@ std::vector<std::string> ListArmyFiles(const std::string& folder) {
     if (!dir) throw army::IOErrorOfErrno(errno);
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir.get())) {
-        if (entry->d_type == DT_DIR || !HasArmyExtension(entry->d_name)) continue;
+        if (entry->d_type == DT_DIR || !army::IsArmyFileName(entry->d_name)) continue;
         names.emplace_back(entry->d_name);
     }
     std::sort(names.begin(), names.end());

@@ -835,6 +835,21 @@ TEST_F(CliTest, OnlyArmyFilesOfTheirOwnSizeAreWritten) {
     EXPECT_EQ(Arm({"show", P("mod/big.arm")}).status, 0);
 }
 
+// A file named just ".arm" is no army file to set, import or export alike.
+TEST_F(CliTest, FileNamedOnlyTheExtensionIsNoArmyFile) {
+    fs::create_directory(dir_ / "ext");
+    WriteFile(dir_ / "ext/.arm", Bytes(Unit("Hidden", 1)));
+    WriteFile(dir_ / "ext/a.arm", Bytes(Unit("Shown", 1)));
+    const Result set = Arm({"set", P("ext/.arm"), "Strength=5"});
+    EXPECT_EQ(set.status, 1);
+    EXPECT_NE(set.err.find("its name is only the extension .arm"), std::string::npos) << set.err;
+    EXPECT_EQ(ReadFile(dir_ / "ext/.arm"), Bytes(Unit("Hidden", 1)));
+    const Result exported = Arm({"export", P("ext")});
+    EXPECT_EQ(exported.status, 0);
+    EXPECT_NE(exported.out.find("a.arm"), std::string::npos) << exported.out;
+    EXPECT_EQ(exported.out.find("Hidden"), std::string::npos) << exported.out;
+}
+
 TEST_F(CliTest, OneFileNamedTwiceIsRefusedHoweverItIsNamed) {
     const std::string unit = Bytes(Unit("Unit", 1));
     WriteFile(dir_ / "a.arm", unit);
