@@ -690,50 +690,65 @@ void RosterWindow::ChooseFolder() {
     if (!folder.isEmpty()) OpenFolder(folder);
 }
 
+// Each row's file status is taken once, and the folder listed once, for all that follows.
 void RosterWindow::ReadChangedFiles() {
     if (Reading() || Saving() || folder_.isEmpty()) return;
-    FollowRenames();
-    ReadChangedRows();
-    AddNewFiles();
+    std::vector<FileStamp> now;
+    now.reserve(static_cast<std::size_t>(model_.rowCount()));
+    for (int row = 0; row < model_.rowCount(); ++row)
+        now.push_back(StampOf(model_.Unit(row).path));
+    std::vector<std::string> unknown = UnknownFiles();
+    FollowRenames(now, unknown);
+    ReadChangedRows(now);
+    AddNewFiles(unknown);
 }
 
-void RosterWindow::FollowRenames() {
+std::vector<std::string> RosterWindow::UnknownFiles() const {
+    std::unordered_set<std::string_view> known;
+    known.reserve(static_cast<std::size_t>(model_.rowCount()));
+    for (int row = 0; row < model_.rowCount(); ++row)
+        known.insert(model_.Unit(row).path);
+    std::vector<std::string> unknown;
+    try {
+        for (std::string& path : ListArmyFiles(LocalPath(folder_))) {
+            if (!known.contains(path)) unknown.push_back(std::move(path));
+        }
+    } catch (const std::exception&) {
+        return {};  // the folder is gone: the rows show their files as missing
+    }
+    return unknown;
+}
+
+void RosterWindow::FollowRenames(std::vector<FileStamp>& now, std::vector<std::string>& unknown) {
     std::map<std::pair<std::uint64_t, std::uint64_t>, int> gone;  // by device and inode
     for (int row = 0; row < model_.rowCount(); ++row) {
-        const UnitFile& unit = model_.Unit(row);
-        if (unit.stamp.inode != 0 && StampOf(unit.path).inode == 0) {
-            gone.emplace(std::pair{unit.stamp.device, unit.stamp.inode}, row);
+        const FileStamp& was = model_.Unit(row).stamp;
+        if (was.inode != 0 && now[static_cast<std::size_t>(row)].inode == 0) {
+            gone.emplace(std::pair{was.device, was.inode}, row);
         }
     }
     if (gone.empty()) return;
-    std::vector<std::string> listed;
-    try {
-        listed = ListArmyFiles(LocalPath(folder_));
-    } catch (const std::exception&) {
-        return;
-    }
-    std::unordered_set<std::string> known;
-    for (int row = 0; row < model_.rowCount(); ++row)
-        known.insert(model_.Unit(row).path);
-    for (const std::string& path : listed) {
-        if (known.contains(path)) continue;
+    std::erase_if(unknown, [&](const std::string& path) {
         const FileStamp stamp = StampOf(path);
         const auto it = gone.find({stamp.device, stamp.inode});
-        if (it == gone.end()) continue;
-        const auto old = editors_.extract(model_.Unit(it->second).path);
-        model_.RenameUnit(it->second, path);
+        if (it == gone.end()) return false;
+        const int row = it->second;
+        const auto old = editors_.extract(model_.Unit(row).path);
+        model_.RenameUnit(row, path);
         if (!old.empty()) editors_.emplace(path, old.mapped());
+        now[static_cast<std::size_t>(row)] = stamp;
         gone.erase(it);
-    }
+        return true;
+    });
 }
 
 // A changed stamp sends the file to be read again; only a changed record counts as a change
 // (a touch or an attribute changed nothing the roster shows or saves).
-void RosterWindow::ReadChangedRows() {
+void RosterWindow::ReadChangedRows(const std::vector<FileStamp>& now) {
     QStringList changedUnderEdits;
     for (int row = 0; row < model_.rowCount(); ++row) {
         const UnitFile& unit = model_.Unit(row);
-        if (StampOf(unit.path) == unit.stamp) continue;
+        if (now[static_cast<std::size_t>(row)] == unit.stamp) continue;
         UnitFile fresh = ReadUnitFile(unit.path);
         const bool sameRecord = fresh.Readable() && unit.Readable() &&
                                 army::Fingerprint(fresh.saved) == army::Fingerprint(unit.saved) &&
@@ -754,19 +769,10 @@ void RosterWindow::ReadChangedRows() {
             .arg(changedUnderEdits.join(QStringLiteral(", "))));
 }
 
-void RosterWindow::AddNewFiles() {
-    std::unordered_set<std::string_view> known;
-    known.reserve(static_cast<std::size_t>(model_.rowCount()));
-    for (int row = 0; row < model_.rowCount(); ++row)
-        known.insert(model_.Unit(row).path);
+void RosterWindow::AddNewFiles(const std::vector<std::string>& paths) {
     std::vector<UnitFile> added;
-    try {
-        for (const std::string& path : ListArmyFiles(LocalPath(folder_))) {
-            if (!known.contains(path)) added.push_back(ReadUnitFile(path));
-        }
-    } catch (const std::exception&) {
-        return;  // the folder is gone: the rows already show their files as missing
-    }
+    for (const std::string& path : paths)
+        added.push_back(ReadUnitFile(path));
     // New rows join at the end (those the filter shows), holding still like edited ones, until
     // sorted again.
     const int shown = filter_.rowCount();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "folderloader.h"
 #include "folderwatch.h"
@@ -113,13 +114,16 @@ class RosterWindow : public QMainWindow {
     void ReadingFinished();
     // Fits the columns' widths to their texts in the first rows, up to a width.
     void FitColumns();
-    // Reads again the rows another program changed, unless they hold unsaved edits (which are
-    // kept, and the status bar says so).
-    void ReadChangedRows();
+    // Reads again the rows whose file status is no longer the one read (`now`, one per row),
+    // unless they hold unsaved edits (which are kept, and the status bar says so).
+    void ReadChangedRows(const std::vector<FileStamp>& now);
+    // The army files of the folder that no row shows; none when it cannot be listed.
+    std::vector<std::string> UnknownFiles() const;
     // Follows the rows whose files another program renamed within the folder (the same file
-    // under a new name), so that no row is left showing a file that is gone.
-    void FollowRenames();
-    void AddNewFiles();
+    // under a new name, one of `unknown`, which it then leaves), so that no row is left
+    // showing a file that is gone; `now` then holds the new names' status.
+    void FollowRenames(std::vector<FileStamp>& now, std::vector<std::string>& unknown);
+    void AddNewFiles(const std::vector<std::string>& paths);
     bool SettleUnsavedEdits();
     // Saves the edits of the rows (all when empty), settling conflicts with the user.
     bool SaveRows(const std::vector<int>& rows);
