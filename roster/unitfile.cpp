@@ -5,12 +5,12 @@
 
 #include <QFile>
 
-#include "armyfolder.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include "armyfolder.h"
 
 namespace roster {
 
@@ -35,13 +35,9 @@ QString NotARegularFile(const struct stat& st) {
     return QStringLiteral("not a regular file but %1").arg(QLatin1String(what));
 }
 
-// Why the file at the path cannot be read as a unit, or nothing when it can (going by its
+// Why a file whose status is `st` cannot be read as a unit, or nothing when it can (going by its
 // status only: the read itself may still fail).
-QString WhyUnreadable(const std::string& path, struct stat& st) {
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ELOOP) return QStringLiteral("a loop of symbolic links; it names no file");
-        return QString::fromUtf8(army::IOErrorOfErrno(errno).what());
-    }
+QString WhyUnreadable(const struct stat& st) {
     if (!S_ISREG(st.st_mode)) return NotARegularFile(st);
     const auto size = static_cast<long long>(st.st_size);
     constexpr auto kRecord = static_cast<long long>(army::kArmyRecordSize);
@@ -52,15 +48,18 @@ QString WhyUnreadable(const std::string& path, struct stat& st) {
     return {};
 }
 
-}  // namespace
-
-FileStamp StampOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
+FileStamp StampOfStatus(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
             static_cast<std::int64_t>(st.st_size),
             st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
             st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec};
+}
+
+}  // namespace
+
+FileStamp StampOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? StampOfStatus(st) : FileStamp{};
 }
 
 bool UnitFile::HasEdits() const {
@@ -72,10 +71,16 @@ UnitFile ReadUnitFile(const std::string& path) {
     unit.path = path;
     const std::string_view base = BaseName(path);
     unit.fileName = QFile::decodeName(QByteArray(base.data(), static_cast<qsizetype>(base.size())));
-    unit.stamp = StampOf(path);
     struct stat st {};
     unit.symlink = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-    unit.error = WhyUnreadable(path, st);
+    // One status, taken before the read, for the stamp and the checks alike.
+    if (::stat(path.c_str(), &st) != 0) {
+        unit.error = errno == ELOOP ? QStringLiteral("a loop of symbolic links; it names no file")
+                                    : QString::fromUtf8(army::IOErrorOfErrno(errno).what());
+        return unit;
+    }
+    unit.stamp = StampOfStatus(st);
+    unit.error = WhyUnreadable(st);
     if (!unit.Readable()) return unit;
     try {
         army::ReadArmyFile(path, unit.saved);
