@@ -114,6 +114,17 @@ class DescriptionCellEditor : public QPlainTextEdit {
     QLabel* counter_;
 };
 
+// An editor's rectangle moved (and, past its size, shrunk) to lie inside the table's viewport.
+QRect InsideOf(QRect r, const QWidget* area) {
+    if (!area) return r;
+    r.setWidth(std::min(r.width(), area->width()));
+    r.setHeight(std::min(r.height(), area->height()));
+    if (r.right() > area->width() - 1) r.moveRight(area->width() - 1);
+    if (r.bottom() > area->height() - 1) r.moveBottom(area->height() - 1);
+    r.moveTopLeft({std::max(r.left(), 0), std::max(r.top(), 0)});
+    return r;
+}
+
 bool IsOneLineEditor(const QObject* editor) {
     return qobject_cast<const QLineEdit*>(editor) || qobject_cast<const QComboBox*>(editor);
 }
@@ -133,46 +144,36 @@ QWidget* CellDelegate::NumberEditor(QWidget* parent, const cli::EditField& field
     // that is no number is taken back at once, and said in the status bar, never in a box
     // (a modal box run from here would outlive the editor it was opened from).
     connect(edit, &QLineEdit::textChanged, edit, [this, edit, &field] {
-        QString text = edit->text();
-        const NumberText read = ReadSpreadsheetNumber(text);
-        try {
-            if (const auto* why = std::get_if<NotWholeNumber>(&read)) {
-                throw std::invalid_argument(why->reason.toStdString());
-            }
-            const QString& plain = std::get<QString>(read);
-            std::optional<QString> shown;
-            try {
-                shown = editor::NumericChangeText(plain, edit->hasFocus(), *field.numeric);
-            } catch (const army::ConvertError&) {
-                // Digits beyond any integer are above the limit too.
-                static const QRegularExpression digits(QStringLiteral("^-?\\d+$"));
-                if (!digits.match(plain).hasMatch()) throw;
-                shown = plain.startsWith(u'-') ? QStringLiteral("0")
-                                               : QString::number(field.numeric->limit);
-            }
-            if (!shown && plain != text) shown = plain;
-            if (shown && !plain.isEmpty() && *shown != plain) {  // the rule kept to the limits
-                emit refused(QStringLiteral("%1: %2 is %3; set to %4")
-                                 .arg(FromView(field.label), plain,
-                                      plain.startsWith(u'-')
-                                          ? QStringLiteral("below 0")
-                                          : QStringLiteral("above %1").arg(field.numeric->limit),
-                                      *shown));
-            }
-            edit->setProperty("lastValid", shown.value_or(text));
-            if (shown) {
-                edit->setText(*shown);
-                edit->setCursorPosition(static_cast<int>(shown->size()));
-            }
-        } catch (const std::exception& e) {
+        const QString text = edit->text();
+        const auto refuse = [&](const QString& reason) {
             const QString lastValid = edit->property("lastValid").toString();
-            const QString reason = dynamic_cast<const army::ConvertError*>(&e)
-                                       ? QStringLiteral("is no number")
-                                       : QString::fromUtf8(e.what());
             emit refused(QStringLiteral("%1: \"%2\" %3; the cell keeps %4")
                              .arg(FromView(field.label), text, reason,
                                   lastValid.isEmpty() ? QStringLiteral("no value") : lastValid));
             edit->setText(lastValid);
+        };
+        const NumberText read = ReadSpreadsheetNumber(text);
+        if (const auto* why = std::get_if<NotWholeNumber>(&read)) return refuse(why->reason);
+        const QString& plain = std::get<QString>(read);
+        std::optional<QString> shown;
+        try {
+            shown = editor::NumericChangeText(plain, edit->hasFocus(), *field.numeric);
+        } catch (const army::ConvertError&) {
+            // Digits beyond any integer are above the limit too.
+            static const QRegularExpression digits(QStringLiteral("^-?\\d+$"));
+            if (!digits.match(plain).hasMatch()) return refuse(QStringLiteral("is no number"));
+            shown = plain.startsWith(u'-') ? QStringLiteral("0")
+                                           : QString::number(field.numeric->limit);
+        }
+        if (!shown && plain != text) shown = plain;
+        if (shown && !plain.isEmpty() && *shown != plain) {  // the rule kept to the limits
+            emit refused(FromView(field.label) + QStringLiteral(": ") +
+                         KeptToLimits(plain, field.numeric->limit));
+        }
+        edit->setProperty("lastValid", shown.value_or(text));
+        if (shown) {
+            edit->setText(*shown);
+            edit->setCursorPosition(static_cast<int>(shown->size()));
         }
     });
     return edit;
@@ -237,9 +238,7 @@ void CellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewI
     if (auto* list = qobject_cast<QComboBox*>(editor)) {  // wide enough for its entries
         QRect r = list->geometry();
         r.setWidth(std::max(r.width(), list->sizeHint().width()));
-        if (const QWidget* area = list->parentWidget(); area && r.right() > area->width() - 1)
-            r.moveRight(std::max(area->width() - 1, r.width() - 1));
-        list->setGeometry(r);
+        list->setGeometry(InsideOf(r, list->parentWidget()));
         return;
     }
     if (!qobject_cast<QPlainTextEdit*>(editor)) return;
@@ -249,14 +248,7 @@ void CellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewI
     r.setWidth(std::max(r.width(), 320));
     r.setHeight(editor->fontMetrics().lineSpacing() * kDescriptionLines + 12 +
                 editor->findChild<QLabel*>()->sizeHint().height());
-    if (const QWidget* area = editor->parentWidget()) {
-        r.setWidth(std::min(r.width(), area->width()));
-        r.setHeight(std::min(r.height(), area->height()));
-        if (r.right() > area->width() - 1) r.moveRight(area->width() - 1);
-        if (r.bottom() > area->height() - 1) r.moveBottom(area->height() - 1);
-        r.moveTopLeft({std::max(r.left(), 0), std::max(r.top(), 0)});
-    }
-    editor->setGeometry(r);
+    editor->setGeometry(InsideOf(r, editor->parentWidget()));
 }
 
 bool CellDelegate::eventFilter(QObject* editor, QEvent* event) {

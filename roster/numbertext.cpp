@@ -21,4 +21,9 @@ NumberText ReadSpreadsheetNumber(const QString& text) {
     return (m.captured(1) == QStringLiteral("-") ? QStringLiteral("-") : QString()) + digits;
 }
 
+QString KeptToLimits(const QString& given, int limit) {
+    if (given.startsWith(u'-')) return QStringLiteral("%1 is below 0; set to 0").arg(given);
+    return QStringLiteral("%1 is above %2; set to %2").arg(given).arg(limit);
+}
+
 }  // namespace roster

@@ -19,4 +19,8 @@ using NumberText = std::variant<QString, NotWholeNumber>;
 // A text with no digit at all is returned as it is, for the field's own rule to judge.
 NumberText ReadSpreadsheetNumber(const QString& text);
 
+// What keeping a number to a field's limits did, as the user is told: "12 is above 9; set to 9",
+// "-3 is below 0; set to 0".
+QString KeptToLimits(const QString& given, int limit);
+
 }  // namespace roster

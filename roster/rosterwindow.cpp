@@ -94,11 +94,7 @@ std::optional<QString> AsPastedNumber(CellValue& value, QString& note) {
     }
     const army::NumericField& field = *FieldOfColumn(value.column).numeric;
     const std::int64_t kept = army::ClampToLimit(field, number);
-    if (kept != number) {
-        note = QStringLiteral("%1 is %2 %3; set to %3")
-                   .arg(plain, number < 0 ? QStringLiteral("below") : QStringLiteral("above"))
-                   .arg(number < 0 ? 0 : field.limit);
-    }
+    if (kept != number) note = KeptToLimits(plain, field.limit);
     value.text = QString::number(kept);
     return std::nullopt;
 }
