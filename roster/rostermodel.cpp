@@ -144,18 +144,13 @@ QVariant RosterModel::data(const QModelIndex& index, int role) const {
     return CellData(unit, index.column(), role);
 }
 
-bool RosterModel::CellEdited(int row, int column) const {
-    return roster::CellEdited(Unit(row), column);
-}
-
-int RosterModel::EditedCellCount() const {
-    int count = 0;
-    for (const UnitFile& unit : units_) {
-        if (!unit.HasEdits()) continue;
-        for (int c = 1; c < ColumnCount(); ++c)
-            count += roster::CellEdited(unit, c) ? 1 : 0;
+std::vector<int> RosterModel::EditedColumns(int row) const {
+    std::vector<int> columns;
+    const UnitFile& unit = Unit(row);
+    for (int c = 1; c < ColumnCount() && unit.HasEdits(); ++c) {
+        if (roster::CellEdited(unit, c)) columns.push_back(c);
     }
-    return count;
+    return columns;
 }
 
 QVariant RosterModel::CellData(const UnitFile& unit, int column, int role) const {
@@ -165,7 +160,7 @@ QVariant RosterModel::CellData(const UnitFile& unit, int column, int role) const
             case Qt::EditRole:
                 return CellText(unit, column);
             case Qt::ToolTipRole:
-                return QFile::decodeName(QByteArray::fromStdString(unit.path));
+                return ShownPath(unit.path);
             case Qt::FontRole: {
                 if (!unit.HasEdits()) return {};
                 QFont bold;
@@ -318,9 +313,8 @@ int RosterModel::MarkSecondName(int row) {
 
 void RosterModel::RenameUnit(int row, const std::string& path) {
     UnitFile& unit = units_[static_cast<std::size_t>(row)];
-    const std::string_view base = std::string_view(path).substr(path.rfind('/') + 1);
     unit.path = path;
-    unit.fileName = QFile::decodeName(QByteArray(base.data(), static_cast<qsizetype>(base.size())));
+    unit.fileName = FileNameOf(path);
     searchText_[static_cast<std::size_t>(row)].reset();
     emit dataChanged(index(row, 0), index(row, ColumnCount() - 1));
 }
@@ -375,8 +369,7 @@ void RosterModel::ReloadUnit(int row, UnitFile unit) {
 
 void RosterModel::KeepEditsOver(int row, UnitFile current) {
     const UnitFile& mine = Unit(row);
-    for (int c = 1; c < ColumnCount(); ++c) {
-        if (!roster::CellEdited(mine, c)) continue;
+    for (const int c : EditedColumns(row)) {
         const auto from = army::FieldBytes(mine.edited, FieldOfColumn(c).field);
         const auto to = army::FieldBytes(current.edited, FieldOfColumn(c).field);
         std::copy(from.begin(), from.end(), to.begin());
@@ -400,10 +393,8 @@ bool RosterModel::RevertRows(const std::vector<int>& rows) {
     std::vector<CellBytes> cells;
     std::set<int> reverted;
     for (const int row : rows) {
-        const UnitFile& unit = Unit(row);
-        for (int c = 1; c < ColumnCount() && unit.HasEdits(); ++c) {
-            if (!roster::CellEdited(unit, c)) continue;
-            cells.push_back({row, c, FieldBytesOf(unit.saved, c)});
+        for (const int c : EditedColumns(row)) {
+            cells.push_back({row, c, FieldBytesOf(Unit(row).saved, c)});
             reverted.insert(row);
         }
     }

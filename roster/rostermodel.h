@@ -110,11 +110,10 @@ class RosterModel : public QAbstractTableModel {
     void PutFieldBytes(int row, int column, const std::string& bytes);
     // How many times another program's change was read into the row (see ReloadUnit).
     unsigned Reloads(int row) const { return reloads_[static_cast<std::size_t>(row)]; }
-    // The cells whose edited value differs from the saved one.
-    bool CellEdited(int row, int column) const;
+    // The columns of a row whose edited value differs from the saved one.
+    std::vector<int> EditedColumns(int row) const;
     bool HasUnsavedEdits() const { return editedRows_ > 0; }
     int EditedRowCount() const { return editedRows_; }
-    int EditedCellCount() const;
     QUndoStack& UndoStack() { return undo_; }
 
   signals:

@@ -53,14 +53,6 @@ constexpr int kRecoveryDelayMs = 2000;
 // How long a line in the status bar stays.
 constexpr int kStatusMs = 8000;
 
-std::string LocalPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
-QString Shown(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
 QString Files(int count) {
     return count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count);
 }
@@ -613,7 +605,7 @@ void RosterWindow::ShowSaveProgress(const SaveProgress& progress, int total) {
     const QString holder = LockHolderOf(waiting);
     statusBar()->showMessage(
         QStringLiteral("Waiting for %1, which %2 holds locked; Cancel Save gives up")
-            .arg(Shown(waiting), holder.isEmpty() ? QStringLiteral("another program") : holder));
+            .arg(ShownPath(waiting), holder.isEmpty() ? QStringLiteral("another program") : holder));
 }
 
 void RosterWindow::Revert() {
@@ -790,8 +782,7 @@ void RosterWindow::KeepRecovery() {
         const UnitFile& unit = model_.Unit(row);
         if (!unit.HasEdits()) continue;
         RecoveredFile file{unit.fileName, army::Fingerprint(unit.saved), {}};
-        for (int c = 1; c < ColumnCount(); ++c) {
-            if (!model_.CellEdited(row, c)) continue;
+        for (const int c : model_.EditedColumns(row)) {
             const auto bytes = army::FieldBytes(unit.edited, FieldOfColumn(c).field);
             file.cells.push_back({std::string(FieldOfColumn(c).column), {bytes.begin(), bytes.end()}});
         }
@@ -894,7 +885,7 @@ void RosterWindow::OpenInUnitEditor() {
                 return;
         }
     }
-    const std::optional<qint64> pid = StartUnitEditor(Shown(path));
+    const std::optional<qint64> pid = StartUnitEditor(ShownPath(path));
     if (!pid) {
         ShowWarning(this, QStringLiteral("The Unit Editor (%1) could not be started. Install "
                                          "the quorvel-unit-editor program, or put it on the "

@@ -1,28 +1,22 @@
 #include "saving.h"
 
-#include <QFile>
+#include <set>
 
 #include "rostermodel.h"
 #include "transaction.h"
-
-#include <set>
 
 namespace roster {
 
 namespace {
 
-QString Shown(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
 QString FailureMessage(const army::TransactionError& e) {
-    QString message = QStringLiteral("%1: %2.").arg(Shown(e.path()), QString::fromUtf8(e.reason()));
+    QString message = QStringLiteral("%1: %2.").arg(ShownPath(e.path()), QString::fromUtf8(e.reason()));
     if (e.nothingWritten()) return message + QStringLiteral(" Nothing was saved.");
     QStringList replaced, notReplaced;
     for (const std::string& p : e.replaced())
-        replaced << Shown(p);
+        replaced << ShownPath(p);
     for (const std::string& p : e.notReplaced())
-        notReplaced << Shown(p);
+        notReplaced << ShownPath(p);
     return message +
            QStringLiteral(" Saved: %1. Not saved: %2.")
                .arg(replaced.join(QStringLiteral(", ")), notReplaced.join(QStringLiteral(", ")));
@@ -84,7 +78,7 @@ SaveResult RunSave(const SaveJob& job, SaveProgress& progress) {
         } catch (const army::InOutError& e) {
             result.cancelled = progress.cancel;
             result.error = QStringLiteral("%1: %2. Nothing was saved.")
-                               .arg(Shown(item.path), QString::fromUtf8(e.what()));
+                               .arg(ShownPath(item.path), QString::fromUtf8(e.what()));
             return result;
         }
         progress.SetWaiting({});

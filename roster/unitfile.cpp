@@ -57,6 +57,19 @@ FileStamp StampOfStatus(const struct stat& st) {
 
 }  // namespace
 
+QString ShownPath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string LocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString FileNameOf(const std::string& path) {
+    const std::string_view base = BaseName(path);
+    return QFile::decodeName(QByteArray(base.data(), static_cast<qsizetype>(base.size())));
+}
+
 FileStamp StampOf(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? StampOfStatus(st) : FileStamp{};
@@ -69,8 +82,7 @@ bool UnitFile::HasEdits() const {
 UnitFile ReadUnitFile(const std::string& path) {
     UnitFile unit;
     unit.path = path;
-    const std::string_view base = BaseName(path);
-    unit.fileName = QFile::decodeName(QByteArray(base.data(), static_cast<qsizetype>(base.size())));
+    unit.fileName = FileNameOf(path);
     struct stat st {};
     unit.symlink = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     // One status, taken before the read, for the stamp and the checks alike.

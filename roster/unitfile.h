@@ -41,6 +41,12 @@ struct UnitFile {
     bool HasEdits() const;
 };
 
+// A path as the file system spells it (bytes in the locale's encoding) as text to show, and
+// back; and the file name (no folder part) of a path, as text.
+QString ShownPath(const std::string& path);
+std::string LocalPath(const QString& path);
+QString FileNameOf(const std::string& path);
+
 // Reads one file: its record, or the reason it cannot be read, in words a modder understands
 // ("not a regular file", "empty: 0 of 252 bytes"). A file longer than a record is read but kept
 // read-only: the batch save writes army files of exactly one record.
