@@ -38,23 +38,35 @@ double Median(std::vector<double> v) {
 
 // Opens the folder and waits until every file is read and the table painted; returns the
 // longest gap between two turns of the event loop meanwhile.
+// The longest gap between two turns of the event loop while it is alive: how long the window
+// was held still.
+class StillTimer {
+  public:
+    StillTimer() {
+        gap_.start();
+        beat_.setInterval(0);
+        QObject::connect(&beat_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, Ms(gap_));
+            gap_.restart();
+        });
+        beat_.start();
+    }
+    double LongestMs() const { return std::max(longest_, Ms(gap_)); }
+
+  private:
+    QElapsedTimer gap_;
+    QTimer beat_;
+    double longest_ = 0;
+};
+
 double OpenAndPaint(roster::RosterWindow& window) {
-    QElapsedTimer gap;
-    gap.start();
-    double longest = 0;
-    QTimer beat;
-    beat.setInterval(0);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        longest = std::max(longest, Ms(gap));
-        gap.restart();
-    });
-    beat.start();
+    const StillTimer still;
     window.show();
     while (window.Reading())
         QApplication::processEvents();
     window.View()->viewport()->repaint();
     QApplication::processEvents();
-    return longest;
+    return still.LongestMs();
 }
 
 // Strength 3 -> 4 in every row, then one save; the window's event loop is timed meanwhile.
@@ -64,22 +76,13 @@ int SaveEveryRow(roster::RosterWindow& window) {
     for (int row = 0; row < window.Model().rowCount(); ++row)
         values.push_back({row, strength, QStringLiteral("4")});
     window.Model().SetValues(values, QStringLiteral("Edit"));
-    QElapsedTimer gap;
-    gap.start();
-    double longest = 0;
-    QTimer beat;
-    beat.setInterval(0);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        longest = std::max(longest, Ms(gap));
-        gap.restart();
-    });
-    beat.start();
+    const StillTimer still;
     QElapsedTimer clock;
     clock.start();
     const bool saved = window.Save();
     const double saveMs = Ms(clock);
     std::printf("saved %d\nsave_ms %.1f\nlongest_still_ms %.1f\n", saved ? 1 : 0, saveMs,
-                std::max(longest, Ms(gap)));
+                still.LongestMs());
     return saved ? 0 : 1;
 }
 
