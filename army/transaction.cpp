@@ -175,8 +175,9 @@ void CheckRule(TargetRule rule, const std::string& target, const struct stat& st
     if (rule != TargetRule::ArmyFileOnly) return;
     const std::string name = posix::BaseNameOf(target);
     if (name == kArmyExtension) {
-        throw Refused("not an army file (its name is only the extension .arm); use the window "
-                      "for such a file");
+        throw Refused(
+            "not an army file (its name is only the extension .arm); use the window "
+            "for such a file");
     }
     if (!IsArmyFileName(name)) {
         throw Refused(
@@ -393,7 +394,8 @@ std::size_t ArmyTransaction::AddLocked(const std::string& path, TargetRule rule)
                           "; name each file once");
         }
     };
-    std::optional<LockedFile> locked = LockPath(path, entry->target, HoldsLocks(), refuseTaken, &lockWait_);
+    std::optional<LockedFile> locked =
+        LockPath(path, entry->target, HoldsLocks(), refuseTaken, &lockWait_);
     if (!locked) posix::RaiseForPath(ENOENT, entry->target);
     CheckRule(rule, entry->target, locked->st);
     entry->fd = std::move(locked->fd);

@@ -1,8 +1,8 @@
 #include "celldelegate.h"
 
 #include <QComboBox>
-#include <QKeySequence>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>

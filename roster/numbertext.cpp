@@ -7,7 +7,8 @@ namespace roster {
 NumberText ReadSpreadsheetNumber(const QString& text) {
     QString plain = text.trimmed();
     plain.remove(QRegularExpression(QStringLiteral("[\\s\\x{00A0}\\x{202F}\\x{2009}]")));
-    static const QRegularExpression grouped(QStringLiteral("^([-+]?)(\\d{1,3}(?:,\\d{3})+)(\\.\\d*)?$"));
+    static const QRegularExpression grouped(
+        QStringLiteral("^([-+]?)(\\d{1,3}(?:,\\d{3})+)(\\.\\d*)?$"));
     static const QRegularExpression simple(QStringLiteral("^([-+]?)(\\d+)(\\.\\d*)?$"));
     QRegularExpressionMatch m = grouped.match(plain);
     if (!m.hasMatch()) m = simple.match(plain);

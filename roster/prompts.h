@@ -24,7 +24,8 @@ Answer Ask(QWidget* parent, const QString& question, const QString& yes, const Q
 void ShowWarning(QWidget* parent, const QString& message);
 // Asks, for each file another program changed under unsaved edits, whether to keep the roster's
 // edits (its edited cells saved over the file as it is now) or take the file as it is now
-// (dropping the row's edits). One entry per file, true for "Keep mine"; nothing when the user cancelled the save.
+// (dropping the row's edits). One entry per file, true for "Keep mine"; nothing when the user
+// cancelled the save.
 std::optional<std::vector<bool>> ResolveConflicts(QWidget* parent, const QStringList& files);
 // Starts the unit editor on the file, detached from the roster: its process id, or nothing when
 // it could not be started.

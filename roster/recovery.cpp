@@ -51,10 +51,10 @@ bool WriteRecovery(const QString& folder, const Recovery& recovery) {
         QJsonObject cells;
         for (const RecoveredCell& c : f.cells)
             cells.insert(QString::fromStdString(c.field), Hex(c.bytes));
-        files.append(QJsonObject{{QStringLiteral("file"), f.fileName},
-                                 {QStringLiteral("fingerprint"),
-                                  QString::fromStdString(f.fingerprint)},
-                                 {QStringLiteral("cells"), cells}});
+        files.append(
+            QJsonObject{{QStringLiteral("file"), f.fileName},
+                        {QStringLiteral("fingerprint"), QString::fromStdString(f.fingerprint)},
+                        {QStringLiteral("cells"), cells}});
     }
     const QJsonObject root{
         {QStringLiteral("folder"), folder},

@@ -201,7 +201,8 @@ QVariant RosterModel::CellData(const UnitFile& unit, int column, int role) const
             return tip.isEmpty() ? QVariant() : QVariant(tip);
         }
         case Qt::BackgroundRole:
-            return roster::CellEdited(unit, column) ? QVariant(QBrush(kEditedCellColour)) : QVariant();
+            return roster::CellEdited(unit, column) ? QVariant(QBrush(kEditedCellColour))
+                                                    : QVariant();
         default:
             return {};
     }
@@ -297,8 +298,9 @@ int RosterModel::MarkSecondName(int row) {
     }
     const auto secondName = [](UnitFile& second, const UnitFile& of) {
         if (!second.readOnly.isEmpty()) return;
-        second.readOnly = QStringLiteral("another name (a link) of %1, which its own row "
-                                         "shows; edit that row")
+        second.readOnly = QStringLiteral(
+                              "another name (a link) of %1, which its own row "
+                              "shows; edit that row")
                               .arg(of.fileName);
     };
     if (first.symlink && !unit.symlink && !first.HasEdits()) {
@@ -399,9 +401,10 @@ bool RosterModel::RevertRows(const std::vector<int>& rows) {
         }
     }
     if (reverted.empty()) return false;
-    return SetCellBytes(cells, reverted.size() == 1
-                                   ? QStringLiteral("Revert %1").arg(Unit(*reverted.begin()).fileName)
-                                   : QStringLiteral("Revert %1 rows").arg(reverted.size()));
+    return SetCellBytes(cells,
+                        reverted.size() == 1
+                            ? QStringLiteral("Revert %1").arg(Unit(*reverted.begin()).fileName)
+                            : QStringLiteral("Revert %1 rows").arg(reverted.size()));
 }
 
 bool RosterModel::SortsBefore(int row, int otherRow, int column) const {

@@ -134,8 +134,9 @@ void RosterView::keyPressEvent(QKeyEvent* event) {
         }
         if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
             mods == Qt::NoModifier) {
-            emit said(QStringLiteral("Delete clears no cell: type the new value, or press F2 "
-                                     "to edit the cell"));
+            emit said(
+                QStringLiteral("Delete clears no cell: type the new value, or press F2 "
+                               "to edit the cell"));
             return;
         }
         if (ExtendToEdge(event)) return;
@@ -153,13 +154,26 @@ bool RosterView::ExtendToEdge(QKeyEvent* event) {
     const int lastColumn = model()->columnCount() - 1;
     int row = current.row(), column = current.column();
     switch (event->key()) {
-        case Qt::Key_Down: row = lastRow; break;
-        case Qt::Key_Up: row = 0; break;
-        case Qt::Key_Right: column = lastColumn; break;
-        case Qt::Key_Left: column = 0; break;
-        case Qt::Key_End: row = lastRow, column = lastColumn; break;
-        case Qt::Key_Home: row = 0, column = 0; break;
-        default: return false;
+        case Qt::Key_Down:
+            row = lastRow;
+            break;
+        case Qt::Key_Up:
+            row = 0;
+            break;
+        case Qt::Key_Right:
+            column = lastColumn;
+            break;
+        case Qt::Key_Left:
+            column = 0;
+            break;
+        case Qt::Key_End:
+            row = lastRow, column = lastColumn;
+            break;
+        case Qt::Key_Home:
+            row = 0, column = 0;
+            break;
+        default:
+            return false;
     }
     QModelIndex anchor = current;
     const QItemSelection selection = selectionModel()->selection();
@@ -176,8 +190,8 @@ bool RosterView::ExtendToEdge(QKeyEvent* event) {
 }
 
 bool RosterView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
-    const bool user = trigger == DoubleClicked || trigger == EditKeyPressed ||
-                      trigger == AnyKeyPressed;
+    const bool user =
+        trigger == DoubleClicked || trigger == EditKeyPressed || trigger == AnyKeyPressed;
     if (user && index.isValid() && !(model()->flags(index) & Qt::ItemIsEditable)) {
         emit editRefused(index);
     }
@@ -292,8 +306,9 @@ void RosterWindow::CreateWidgets() {
 
     reapply_ = new QPushButton(QStringLiteral("Out of order: Re-apply Sort and Filter"));
     reapply_->setObjectName(QStringLiteral("reapplyButton"));
-    reapply_->setToolTip(QStringLiteral("Edits changed rows the sort or the filter placed; "
-                                        "they hold still until re-applied (F5)"));
+    reapply_->setToolTip(
+        QStringLiteral("Edits changed rows the sort or the filter placed; "
+                       "they hold still until re-applied (F5)"));
     reapply_->hide();
     connect(reapply_, &QPushButton::clicked, this, &RosterWindow::Reapply);
     statusBar()->addPermanentWidget(reapply_);
@@ -328,9 +343,9 @@ void RosterWindow::CreateActions() {
                                  &RosterWindow::RevertSelectedRows);
     revertRows->setObjectName(QStringLiteral("revertRows"));
     file->addSeparator();
-    QAction* open = action(file, QStringLiteral("Open in &Unit Editor"),
-                           {QKeySequence(Qt::CTRL | Qt::Key_Return)},
-                           &RosterWindow::OpenInUnitEditor);
+    QAction* open =
+        action(file, QStringLiteral("Open in &Unit Editor"),
+               {QKeySequence(Qt::CTRL | Qt::Key_Return)}, &RosterWindow::OpenInUnitEditor);
     open->setShortcutContext(Qt::WidgetShortcut);  // the table's own key; shown in the menu
     file->addSeparator();
     action(file, QStringLiteral("&Quit"), {QKeySequence(Qt::CTRL | Qt::Key_Q)},
@@ -467,8 +482,8 @@ void RosterWindow::FitColumns() {
     const QFontMetrics boldMetrics(bold);
     int fileWidth = view_->columnWidth(kFileColumn);
     for (int row = 0; row < std::min(model_.rowCount(), kRowsMeasuredForWidth); ++row) {
-        fileWidth = std::max(fileWidth,
-                             boldMetrics.horizontalAdvance(model_.Unit(row).fileName) + 16);
+        fileWidth =
+            std::max(fileWidth, boldMetrics.horizontalAdvance(model_.Unit(row).fileName) + 16);
     }
     view_->setColumnWidth(kFileColumn, fileWidth);
     for (int c = 0; c < ColumnCount(); ++c) {
@@ -605,7 +620,8 @@ void RosterWindow::ShowSaveProgress(const SaveProgress& progress, int total) {
     const QString holder = LockHolderOf(waiting);
     statusBar()->showMessage(
         QStringLiteral("Waiting for %1, which %2 holds locked; Cancel Save gives up")
-            .arg(ShownPath(waiting), holder.isEmpty() ? QStringLiteral("another program") : holder));
+            .arg(ShownPath(waiting),
+                 holder.isEmpty() ? QStringLiteral("another program") : holder));
 }
 
 void RosterWindow::Revert() {
@@ -613,8 +629,9 @@ void RosterWindow::Revert() {
     view_->CommitEdit();
     if (model_.HasUnsavedEdits()) {
         const QString question =
-            QStringLiteral("Revert drops the unsaved edits of %1 and reads the folder again. "
-                           "This cannot be undone. Revert?")
+            QStringLiteral(
+                "Revert drops the unsaved edits of %1 and reads the folder again. "
+                "This cannot be undone. Revert?")
                 .arg(Files(model_.EditedRowCount()));
         if (Ask(this, question, QStringLiteral("&Revert"), QStringLiteral("&Keep Edits"), false) !=
             Answer::Yes) {
@@ -784,7 +801,8 @@ void RosterWindow::KeepRecovery() {
         RecoveredFile file{unit.fileName, army::Fingerprint(unit.saved), {}};
         for (const int c : model_.EditedColumns(row)) {
             const auto bytes = army::FieldBytes(unit.edited, FieldOfColumn(c).field);
-            file.cells.push_back({std::string(FieldOfColumn(c).column), {bytes.begin(), bytes.end()}});
+            file.cells.push_back(
+                {std::string(FieldOfColumn(c).column), {bytes.begin(), bytes.end()}});
         }
         recovery.files.push_back(std::move(file));
     }
@@ -812,11 +830,10 @@ void RosterWindow::OfferRecovery() {
                              ? when.toString(QStringLiteral("HH:mm"))
                              : when.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     const int count = recovery->CellCount();
-    const QString question =
-        QStringLiteral("Restore %1 from %2?")
-            .arg(count == 1 ? QStringLiteral("1 unsaved edit")
-                            : QStringLiteral("%1 unsaved edits").arg(count),
-                 time);
+    const QString question = QStringLiteral("Restore %1 from %2?")
+                                 .arg(count == 1 ? QStringLiteral("1 unsaved edit")
+                                                 : QStringLiteral("%1 unsaved edits").arg(count),
+                                      time);
     if (Ask(this, question, QStringLiteral("&Restore"), QStringLiteral("&Discard"), false) !=
         Answer::Yes) {
         RemoveRecovery(folder_);
@@ -829,10 +846,10 @@ void RosterWindow::OfferRecovery() {
         if (row < 0 || !model_.Unit(row).Savable() ||
             army::Fingerprint(model_.Unit(row).saved) != file.fingerprint) {
             refused << QStringLiteral("%1: changed or gone since; its %2 not restored")
-                           .arg(file.fileName, file.cells.size() == 1
-                                                   ? QStringLiteral("edit was")
-                                                   : QStringLiteral("%1 edits were")
-                                                         .arg(file.cells.size()));
+                           .arg(file.fileName,
+                                file.cells.size() == 1
+                                    ? QStringLiteral("edit was")
+                                    : QStringLiteral("%1 edits were").arg(file.cells.size()));
             continue;
         }
         for (const RecoveredCell& cell : file.cells) {
@@ -864,18 +881,19 @@ void RosterWindow::OpenInUnitEditor() {
     const int row = index.row();
     const std::string path = model_.Unit(row).path;
     const QString name = model_.Unit(row).fileName;
-    if (const auto it = editors_.find(path);
-        it != editors_.end() && it->second.started &&
-        StartTimeOf(it->second.pid) == it->second.started) {
+    if (const auto it = editors_.find(path); it != editors_.end() && it->second.started &&
+                                             StartTimeOf(it->second.pid) == it->second.started) {
         Say(QStringLiteral("%1 is already open in the Unit Editor").arg(name));
         return;
     }
     if (model_.Unit(row).HasEdits()) {
         const QString question =
-            QStringLiteral("%1 has unsaved edits. Save them first, so that the Unit Editor "
-                           "shows them?")
+            QStringLiteral(
+                "%1 has unsaved edits. Save them first, so that the Unit Editor "
+                "shows them?")
                 .arg(name);
-        switch (Ask(this, question, QStringLiteral("&Save"), QStringLiteral("Open &Without Saving"))) {
+        switch (
+            Ask(this, question, QStringLiteral("&Save"), QStringLiteral("Open &Without Saving"))) {
             case Answer::Yes:
                 if (!SaveRows({row})) return;
                 break;
@@ -971,22 +989,23 @@ void RosterWindow::PasteCells() {
                          .arg(CellName(model_, value.row, value.column), value.text, *why);
             continue;
         }
-        if (!note.isEmpty()) lines << CellName(model_, value.row, value.column) + QStringLiteral(": ") + note;
+        if (!note.isEmpty())
+            lines << CellName(model_, value.row, value.column) + QStringLiteral(": ") + note;
         accepted.push_back(value);
     }
     const auto refused = model_.SetValues(
         accepted, QStringLiteral("Paste %1 cells").arg(static_cast<int>(accepted.size())));
     for (const Refusal& r : refused) {
         const UnitFile& unit = model_.Unit(r.row);
-        const QString why = !unit.readOnly.isEmpty() ? QStringLiteral("is read only: ") +
-                                                           unit.readOnly
-                                                     : r.reason;
+        const QString why =
+            !unit.readOnly.isEmpty() ? QStringLiteral("is read only: ") + unit.readOnly : r.reason;
         lines << QStringLiteral("%1: \"%2\" %3; not pasted")
                      .arg(CellName(model_, r.row, r.column), r.text, why);
     }
     if (pastEdge > 0) {
-        lines << QStringLiteral("%1 of the copied block ran past the table's last row or "
-                                "column; not pasted")
+        lines << QStringLiteral(
+                     "%1 of the copied block ran past the table's last row or "
+                     "column; not pasted")
                      .arg(pastEdge == 1 ? QStringLiteral("1 cell")
                                         : QStringLiteral("%1 cells").arg(pastEdge));
     }

@@ -10,7 +10,8 @@ namespace roster {
 namespace {
 
 QString FailureMessage(const army::TransactionError& e) {
-    QString message = QStringLiteral("%1: %2.").arg(ShownPath(e.path()), QString::fromUtf8(e.reason()));
+    QString message =
+        QStringLiteral("%1: %2.").arg(ShownPath(e.path()), QString::fromUtf8(e.reason()));
     if (e.nothingWritten()) return message + QStringLiteral(" Nothing was saved.");
     QStringList replaced, notReplaced;
     for (const std::string& p : e.replaced())

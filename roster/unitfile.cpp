@@ -102,8 +102,9 @@ UnitFile ReadUnitFile(const std::string& path) {
         return unit;
     }
     if (static_cast<std::size_t>(st.st_size) > army::kArmyRecordSize) {
-        unit.readOnly = QStringLiteral("%1 bytes, not %2: saving here would cut its last %3 "
-                                       "bytes; open it in the Unit Editor to change it")
+        unit.readOnly = QStringLiteral(
+                            "%1 bytes, not %2: saving here would cut its last %3 "
+                            "bytes; open it in the Unit Editor to change it")
                             .arg(st.st_size)
                             .arg(army::kArmyRecordSize)
                             .arg(static_cast<std::size_t>(st.st_size) - army::kArmyRecordSize);

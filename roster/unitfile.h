@@ -29,8 +29,8 @@ FileStamp StampOf(const std::string& path);
 struct UnitFile {
     std::string path;  // as the file system spells it
     QString fileName;
-    QString error;     // why the file could not be read; empty when it was
-    QString readOnly;  // why the row may be read but not saved; empty when it may be saved
+    QString error;         // why the file could not be read; empty when it was
+    QString readOnly;      // why the row may be read but not saved; empty when it may be saved
     bool symlink = false;  // the path is a symbolic link
     army::TArmyRecord saved{};
     army::TArmyRecord edited{};

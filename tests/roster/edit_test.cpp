@@ -3,10 +3,10 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
-#include <QStyle>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTest>
 
 #include "columns.h"
@@ -157,7 +157,7 @@ void EditTest::descriptionIsMultiLineWithCrLf() {
     QTest::keyClicks(edit, "ab");
     PressReturn(edit);
     QTest::keyClicks(edit, QString(130, u'c'));  // cut where 128 bytes are full
-    QTest::keyClick(edit, Qt::Key_Tab);  // on to the next cell, Sign
+    QTest::keyClick(edit, Qt::Key_Tab);          // on to the next cell, Sign
     QCOMPARE(window_->View()->currentIndex().column(), ColumnOfField("Sign"));
     QVERIFY(window_->View()->findChild<QLineEdit*>("numberCellEditor"));
     const std::string stored =
@@ -263,8 +263,10 @@ void EditTest::badPasteIntoEachKindOfCell() {
         PressReturn(editor);
     }
     QVERIFY(warnings.shown.isEmpty());
-    QCOMPARE(window_->Filter().index(0, ColumnOfField(field.toUtf8().constData()))
-                 .data(Qt::EditRole).toString(),
+    QCOMPARE(window_->Filter()
+                 .index(0, ColumnOfField(field.toUtf8().constData()))
+                 .data(Qt::EditRole)
+                 .toString(),
              stored);
 }
 
@@ -346,8 +348,12 @@ void EditTest::descriptionEditorStaysInsideTheTableWithItsCounter() {
     const QRect inside = window_->View()->viewport()->rect();
     QVERIFY2(inside.contains(edit->geometry()),
              qPrintable(QString("editor %1,%2 %3x%4 in a viewport of %5x%6")
-                            .arg(edit->x()).arg(edit->y()).arg(edit->width()).arg(edit->height())
-                            .arg(inside.width()).arg(inside.height())));
+                            .arg(edit->x())
+                            .arg(edit->y())
+                            .arg(edit->width())
+                            .arg(edit->height())
+                            .arg(inside.width())
+                            .arg(inside.height())));
     auto* counter = edit->findChild<QLabel*>("descriptionCellCounter");
     QVERIFY(counter && counter->isVisible());
     QCOMPARE(counter->text(), QString("Description (19/128)"));  // "A line\r\nand another"

@@ -3,14 +3,14 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QProcess>
 #include <QStatusBar>
 #include <QTest>
 
-#include <map>
 #include <QTimer>
+#include <map>
 
 #include "columns.h"
 #include "rosterfixture.h"

@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-#include <QStatusBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QThread>
 #include <QToolTip>
@@ -338,26 +338,28 @@ void WindowTest::chartCanBeHidden() {
 
 void WindowTest::pasteSaysWhatItChanged_data() {
     QTest::addColumn<QString>("clipboard");
-    QTest::addColumn<QString>("field");  // where the paste starts, on the first row
-    QTest::addColumn<bool>("selectColumn");  // the whole column selected first
+    QTest::addColumn<QString>("field");       // where the paste starts, on the first row
+    QTest::addColumn<bool>("selectColumn");   // the whole column selected first
     QTest::addColumn<QStringList>("column");  // the field's cells afterwards
-    QTest::addColumn<QString>("message");  // a line of the one message; empty: no message
-    QTest::newRow("above the limit") << "12\n" << "Strength" << false
-                                     << QStringList({"9", "5", "7"})
+    QTest::addColumn<QString>("message");     // a line of the one message; empty: no message
+    QTest::newRow("above the limit") << "12\n"
+                                     << "Strength" << false << QStringList({"9", "5", "7"})
                                      << "a.arm, Strength: 12 is above 9; set to 9";
-    QTest::newRow("below 0") << "-3\n" << "Strength" << false << QStringList({"0", "5", "7"})
+    QTest::newRow("below 0") << "-3\n"
+                             << "Strength" << false << QStringList({"0", "5", "7"})
                              << "a.arm, Strength: -3 is below 0; set to 0";
-    QTest::newRow("spreadsheet numbers") << "1,000\n1 000\n12.0\n" << "Cost" << false
-                                         << QStringList({"1000", "1000", "12"}) << "";
-    QTest::newRow("not whole") << "12.5\n" << "Cost" << false
-                               << QStringList({"900", "80", "1000"})
+    QTest::newRow("spreadsheet numbers")
+        << "1,000\n1 000\n12.0\n"
+        << "Cost" << false << QStringList({"1000", "1000", "12"}) << "";
+    QTest::newRow("not whole") << "12.5\n"
+                               << "Cost" << false << QStringList({"900", "80", "1000"})
                                << "a.arm, Cost: \"12.5\" is not a whole number; not pasted";
-    QTest::newRow("past the last row") << "1\n2\n3\n4\n" << "Strength" << false
-                                       << QStringList({"1", "2", "3"})
+    QTest::newRow("past the last row") << "1\n2\n3\n4\n"
+                                       << "Strength" << false << QStringList({"1", "2", "3"})
                                        << "1 cell of the copied block ran past";
-    QTest::newRow("one value fills the selection") << "6" << "Hits" << true
-                                                   << QStringList({"4", "4", "4"})
-                                                   << "Hits: 6 is above 4; set to 4";
+    QTest::newRow("one value fills the selection")
+        << "6"
+        << "Hits" << true << QStringList({"4", "4", "4"}) << "Hits: 6 is above 4; set to 4";
 }
 
 void WindowTest::pasteSaysWhatItChanged() {
@@ -467,7 +469,8 @@ void WindowTest::unitEditorOncePerFileAfterSaving() {
     QTest::mouseClick(w->View()->viewport(), Qt::LeftButton, {}, file);
     QTest::mouseDClick(w->View()->viewport(), Qt::LeftButton, {}, file);
     QCOMPARE(questions.asked.size(), 1);
-    QVERIFY2(questions.asked[0].startsWith("b.arm has unsaved edits"), qPrintable(questions.asked[0]));
+    QVERIFY2(questions.asked[0].startsWith("b.arm has unsaved edits"),
+             qPrintable(questions.asked[0]));
     QCOMPARE(started, QStringList({units.Path("b.arm")}));
     army::PutNumber(units.b, army::ArmyFields::Cost, 55);
     QCOMPARE(ReadFile(units.Path("b.arm")), Saved(units.b, units.Path("b.arm")));
