@@ -1,42 +1,32 @@
 #include "armyfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "errors.h"
-#include "posixfile.h"
+#include "platform.h"
 
 namespace army {
 
 bool FileExists(const std::string& path) {
-    struct stat st {};
-    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 &&
-           !S_ISDIR(st.st_mode);
+    if (path.find('\0') != std::string::npos) return false;
+    const std::optional<platform::FileStatus> status = platform::StatusOf(path);
+    return status && status->kind != platform::FileKind::Directory;
 }
 
 void ReadArmyFile(const std::string& path, TArmyRecord& rec) {
-    posix::CheckPathText(path);
+    CheckPathText(path);
     // Refuse anything but a regular file before opening it, and again on what was opened.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) posix::RaiseForPath(errno, path);
-    if (!S_ISREG(st.st_mode)) throw IOErrorOfCode(kAccessDenied);
-
-    posix::Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd.ok()) posix::RaiseForPath(errno, path);
-    if (::fstat(fd.get(), &st) != 0) throw IOErrorOfErrno(errno);
-    if (!S_ISREG(st.st_mode)) throw IOErrorOfCode(kAccessDenied);
+    if (platform::StatusOrRaise(path).kind != platform::FileKind::Regular) {
+        throw IOErrorOfCode(kAccessDenied);
+    }
+    platform::File file = platform::OpenForReading(path);
+    if (file.Status().kind != platform::FileKind::Regular) throw IOErrorOfCode(kAccessDenied);
 
     std::uint8_t buf[kArmyRecordSize];
-    if (posix::ReadFully(fd.get(), buf, sizeof buf) < sizeof buf) {
-        throw IOErrorOfCode(kReadBeyondEnd);
-    }
-    fd.Close();
+    if (file.ReadAt(buf, sizeof buf) < sizeof buf) throw IOErrorOfCode(kReadBeyondEnd);
+    file.Close();
     std::memcpy(RecordBytes(rec).data(), buf, sizeof buf);
 }
 

@@ -23,7 +23,7 @@ void ReadArmyFile(const std::string& path, TArmyRecord& rec);
 // Safe save: a failed write never damages the file, and a kill leaves it whole, old or new.
 // The file a symbolic link names is written (the link stays a link); a path holding a control
 // character is refused. The file is locked as every writer of army files locks it (see
-// transaction.h), and the record goes to ".<name>.quorvel-new" beside it, which takes the old
+// filelock.h), and the record goes to ".<name>.quorvel-new" beside it, which takes the old
 // file's mode, owner, group and extended attributes, is synced and renamed over it. Where the
 // replacement could not keep those, the file has several hard links, or its folder takes no new
 // file, the record is written in place: one write of 252 bytes at offset 0 and a sync, never a

@@ -36,6 +36,10 @@ InOutError IOErrorOfCode(int code) {
     return InOutError(code, MessageOfCode(code));
 }
 
+InOutError Refusal(const std::string& why) {
+    return InOutError(kAccessDenied, why);
+}
+
 InOutError IOErrorOfErrno(int err) {
     switch (err) {
         case ENOENT:

@@ -29,6 +29,9 @@ class InOutError : public std::runtime_error {
 
 // The failure with one of the codes above, or any other code as "I/O error <code>".
 InOutError IOErrorOfCode(int code);
+// A file operation refused for a reason of this program's own, with the reason as its message
+// and the code of "File access denied".
+InOutError Refusal(const std::string& why);
 // The failure for an operating-system error number. Linux numbers are not the codes above (EIO
 // is 5), so the message comes from mapping the errno, never from looking its number up.
 InOutError IOErrorOfErrno(int err);

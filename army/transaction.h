@@ -1,30 +1,20 @@
-// Interface notes for the code written against the first sketch of this header: the shape is
-// unchanged; added are TransactionError::code() and reason() (the InOutError code and message of
-// the failure, without the "(nothing was written)" that what() appends), a constructor taking
-// the bound of held locks, and heldLocks().
-//
 // Writing several army files as one: every file is locked and read, the caller checks and
 // stages the new records, and Commit() writes all of them or none.
 //
-// Locks: an advisory lock (flock) on each file being replaced, taken before its read; after
-// locking, the path must still name the locked file, else the lock is taken again on the file
-// it names now. Every writer of army files in this program takes it, so two processes doing
+// Locks: an advisory lock on each file being replaced (filelock.h), taken before its read;
+// after locking, the path must still name the locked file, else the lock is taken again on the
+// file it names now. Every writer of army files in this program takes it, so two processes doing
 // read-check-write on one file serialise. The first `heldLocks` entries keep their file open
 // and locked from Read() until their rename. Entries beyond that bound (a batch larger than the
 // process may keep open) are verified instead: locked while read, then locked again at Commit(),
 // where the file must still be the file that was read, with the same record (by its fingerprint),
-// before its temporary is written, and once more before its rename.
+// before its temporary file is written, and once more before its rename.
 //
-// Writing: each staged record goes to ".<name>.quorvel-new" beside its target (a stale one is
-// replaced), which takes the target's mode, owner, group and extended attributes (ACLs among
-// them) and is synced and closed; only when all are on disk is each renamed over its target,
-// then the folders are synced. A target whose identity the replacement could not keep (an
-// owner, group or attribute the process may not set) or that has more than one hard link is
-// written in place instead: one write of its 252 bytes at offset 0 and a sync, never a
-// truncation.
+// Writing: each file is saved as WriteArmyFile saves one (armyfile.h), in two rounds: first
+// every replacement is written and synced beside its target (or the target is found to need a
+// write in place), and only when all are on disk is each one put in place; then the folders are
+// synced. A failure in the first round leaves every target as it was.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +28,8 @@
 #include <vector>
 
 #include "armyfile.h"
+#include "filelock.h"
+#include "platform.h"
 #include "record.h"
 
 namespace army {
@@ -94,8 +86,14 @@ class ArmyTransaction {
     // anything `rule` refuses and a path holding a control character. Throws army::InOutError
     // (with a message saying why); `rec` then is unchanged. Returns the entry's index.
     std::size_t Read(const std::string& path, TargetRule rule, TArmyRecord& rec);
+    // Locks the file as Read() does, without reading it: for a save of one whole file. Where
+    // the path names no file in an existing folder, throws army::InOutError kFileNotFound.
+    std::size_t Lock(const std::string& path, TargetRule rule);
     // The bytes the entry's file is to hold; an entry never staged is not written.
     void Stage(std::size_t entry, const TArmyRecord& rec);
+    // The same for bytes of any length; where the file is written in place, `cut` cuts it to
+    // their length, else a longer file keeps its bytes beyond them.
+    void Stage(std::size_t entry, std::span<const std::uint8_t> bytes, bool cut);
     // Writes every staged record as one (see the top of this header), then releases every lock.
     // A file that may not be written, a full disk or a target that changed since its read fail
     // before any target changed. Throws TransactionError. Call it once.
@@ -106,22 +104,12 @@ class ArmyTransaction {
 
     // Told, about every 50 ms, while Read() waits for a lock another program holds, with the
     // path; returning false gives the wait up, and Read() throws army::InOutError.
-    using LockWait = std::function<bool(const std::string& path)>;
+    using LockWait = army::LockWait;
     void SetLockWait(LockWait wait) { lockWait_ = std::move(wait); }
 
     struct Entry;
 
   private:
-    friend void WriteFileSafely(const std::string& path, std::span<const std::uint8_t> bytes);
-    friend void WriteArmyFile(const std::string& path, const TArmyRecord& rec);
-
-    // A save of one whole file through a transaction of its own: WriteArmyFile (a record,
-    // never cut where it is written in place) and WriteFileSafely (any bytes, cut to their
-    // length where written in place). A path that names no file yet gets a new file, with the
-    // temporary file locked in place of the missing target.
-    static void Save(const std::string& path, std::span<const std::uint8_t> bytes, bool wholeFile);
-    // Locks an existing file as a new entry, refusing one already in the transaction.
-    std::size_t AddLocked(const std::string& path, TargetRule rule);
     // Whether a new lock may have to wait for one this transaction holds elsewhere.
     bool HoldsLocks() const;
 
@@ -130,7 +118,7 @@ class ArmyTransaction {
     void DropEntries();
 
     std::vector<std::unique_ptr<Entry>> entries_;
-    std::map<std::pair<dev_t, ino_t>, std::size_t> entryOfFile_;  // by device and inode
+    std::map<platform::FileId, std::size_t> entryOfFile_;
     std::size_t heldLocks_;
     LockWait lockWait_;
 };

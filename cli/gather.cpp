@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "armyfolder.h"
+#include "armyfilename.h"
 #include "messages.h"
 
 namespace cli {

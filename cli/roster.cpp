@@ -8,7 +8,7 @@
 #include <set>
 #include <span>
 
-#include "armyfolder.h"
+#include "armyfilename.h"
 #include "commands.h"
 #include "csv.h"
 #include "edits.h"

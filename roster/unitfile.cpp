@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "armyfolder.h"
+#include "armyfilename.h"
 
 namespace roster {
 

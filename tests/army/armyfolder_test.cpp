@@ -1,7 +1,7 @@
 // The one rule of what names an army file, for every batch tool.
 #include <gtest/gtest.h>
 
-#include "armyfolder.h"
+#include "armyfilename.h"
 
 namespace {
 

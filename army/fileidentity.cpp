@@ -1,0 +1,36 @@
+#include "fileidentity.h"
+
+#include <set>
+#include <string>
+
+namespace army {
+
+namespace {
+
+std::set<std::string> AttributeSet(const platform::File& file) {
+    const std::vector<std::string> names = file.AttributeNames();
+    return {names.begin(), names.end()};
+}
+
+// Makes `to`'s extended attributes those of `from`. False where one cannot be.
+bool CopyAttributes(const platform::File& from, platform::File& to) {
+    const std::set<std::string> wanted = AttributeSet(from);
+    for (const std::string& name : AttributeSet(to)) {
+        if (!wanted.contains(name) && !to.RemoveAttribute(name)) return false;
+    }
+    for (const std::string& name : wanted) {
+        if (!to.SetAttribute(name, from.AttributeValue(name))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool KeepIdentity(const platform::File& from, platform::File& to, const platform::FileStatus& old) {
+    if (!to.SetOwner(old.owner, old.group)) return false;
+    if (!CopyAttributes(from, to)) return false;
+    to.SetMode(old.mode);
+    return true;
+}
+
+}  // namespace army

@@ -1,0 +1,138 @@
+// The operating system as the army library uses it: every system call the library makes goes
+// through this one interface, implemented once per platform (platform_posix.cpp for Linux), so
+// that the rest of army/ is plain C++. Failures are thrown as InOutError with the message the
+// system's error maps to, except where a function's result says what happened.
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "paths.h"
+
+namespace army::platform {
+
+// Which file an open file or a path is: the same identity is the same file, whatever its name.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+    auto operator<=>(const FileId&) const = default;
+};
+
+enum class FileKind { Regular, Directory, Fifo, Socket, CharacterDevice, BlockDevice, Link, Other };
+
+struct FileStatus {
+    FileId id;
+    FileKind kind = FileKind::Other;
+    std::int64_t size = 0;
+    std::uint64_t links = 0;  // hard links
+    std::uint32_t mode = 0;   // the permission bits, set-id and sticky bits among them
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+};
+
+// An open file, closed on every path; Close() reports the close's own failure.
+class File {
+  public:
+    File() = default;
+    File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+    bool IsOpen() const { return handle_ >= 0; }
+    void Close();
+
+    FileStatus Status() const;
+    // Reads from `offset` until `size` bytes arrived or the file ended; returns how many arrived.
+    std::size_t ReadAt(std::uint8_t* buf, std::size_t size, std::int64_t offset = 0) const;
+    // Writes all bytes at `offset`; a write that stops short means the disk is full.
+    void WriteAt(const std::uint8_t* buf, std::size_t size, std::int64_t offset);
+    void Sync();
+    void Truncate(std::int64_t size);
+
+    // The exclusive advisory lock every writer of army files takes: Lock() waits for it,
+    // TryLock() returns false at once while another holds it.
+    void Lock();
+    bool TryLock();
+
+    // Identity. SetOwner returns false where the process may not give the file that owner.
+    bool SetOwner(std::uint32_t owner, std::uint32_t group);
+    void SetMode(std::uint32_t mode);
+    // Extended attributes (ACLs among them); none where the file system has none. Setting and
+    // removing return false where the process may not.
+    std::vector<std::string> AttributeNames() const;
+    std::string AttributeValue(const std::string& name) const;
+    bool SetAttribute(const std::string& name, const std::string& value);
+    bool RemoveAttribute(const std::string& name);
+
+  private:
+    friend struct Opener;
+    explicit File(int handle) : handle_(handle) {}
+    int handle_ = -1;
+};
+
+// Opening. None of them follows into a device or FIFO's blocking open, or makes a terminal
+// the process's own.
+// For reading.
+File OpenForReading(const std::string& path);
+// For reading and writing; nothing where writing is refused (no permission, a read-only file
+// system, a running program), so that the caller may open it for reading instead.
+std::optional<File> OpenForWriting(const std::string& path);
+// A new file of the given permission bits that must not exist yet, never through a symbolic
+// link; nothing where the folder takes no new file.
+std::optional<File> CreateNew(const std::string& path, std::uint32_t mode);
+// For reading and writing, created when missing, never through a symbolic link.
+File OpenOrCreate(const std::string& path, std::uint32_t mode);
+
+// The status of what a path names, symbolic links followed; nothing where it cannot be had.
+std::optional<FileStatus> StatusOf(const std::string& path);
+// The same, raising why it cannot be had (a missing file as RaiseMissing).
+FileStatus StatusOrRaise(const std::string& path);
+// The status of the path itself, a symbolic link not followed; nothing where it cannot be had.
+std::optional<FileStatus> LinkStatusOf(const std::string& path);
+// Whether the path names nothing at all (and not that it could not be looked at).
+bool IsMissing(const std::string& path);
+bool Exists(const std::string& path);
+
+// The file a path finally names: symbolic links are followed until a path that is no link,
+// which may not exist yet (a link to a file still to be created).
+std::string ResolveLinks(std::string path);
+
+enum class Removed { Yes, Missing, Refused };
+// Removes a file; Refused where the folder does not allow it; other failures are thrown.
+Removed RemoveFile(const std::string& path);
+// Removes a file where it can, reporting nothing: for a temporary file on a failure's path.
+void RemoveQuietly(const std::string& path) noexcept;
+// Renames over whatever `to` names.
+void Rename(const std::string& from, const std::string& to);
+// Renames without replacing a file that exists at `to`; false when one does. A file system
+// without such a rename gets a plain rename.
+bool RenameNoReplace(const std::string& from, const std::string& to);
+// Syncs a folder, so that renames in it last; a failure is no failure of the save, whose files
+// are already complete under their names.
+void SyncFolder(const std::string& folder) noexcept;
+
+// The permission bits a new file gets: 0666 less the process's umask.
+std::uint32_t NewFileMode();
+// Raises the process's limit of open files as far as it may and returns it; nothing where it
+// cannot be known.
+std::optional<std::uint64_t> RaiseOpenFileLimit();
+
+// A folder's entries, "." and ".." left out, in the order the system lists them. `kind` is
+// what the listing tells without looking at the file: a symbolic link is Link, and Other may be
+// anything.
+struct FolderEntry {
+    std::string name;
+    FileKind kind = FileKind::Other;
+};
+std::vector<FolderEntry> ListFolder(const std::string& folder);
+
+// The failure of a path that names nothing: "File not found" inside an existing folder,
+// "Invalid filename" where its folder part is missing or no folder.
+[[noreturn]] void RaiseMissing(const std::string& path);
+
+}  // namespace army::platform

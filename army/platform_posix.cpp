@@ -1,0 +1,340 @@
+// The platform layer on Linux: every system call of the army library, and the errno values
+// each one's callers must tell apart, in this one file.
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "errors.h"
+#include "platform.h"
+
+namespace army::platform {
+
+struct Opener {
+    static File Make(int fd) { return File(fd); }
+};
+
+namespace {
+
+// Symbolic links followed before giving up, as the kernel does.
+constexpr int kMaxLinkHops = 40;
+// More open files than this are never asked for, whatever the limit.
+constexpr rlim_t kOpenFileCap = rlim_t{1} << 20;
+
+constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A missing file inside an existing directory is "File not found"; a path whose directory part
+// is missing or no directory is "Invalid filename"; anything else as its errno maps.
+[[noreturn]] void RaiseForPath(int err, const std::string& path) {
+    if (err == ENOENT && (path.empty() || !IsDirectory(ParentOf(path)))) {
+        throw IOErrorOfCode(kInvalidFilename);
+    }
+    throw IOErrorOfErrno(err);
+}
+
+FileKind KindOfMode(mode_t mode) {
+    if (S_ISREG(mode)) return FileKind::Regular;
+    if (S_ISDIR(mode)) return FileKind::Directory;
+    if (S_ISFIFO(mode)) return FileKind::Fifo;
+    if (S_ISSOCK(mode)) return FileKind::Socket;
+    if (S_ISCHR(mode)) return FileKind::CharacterDevice;
+    if (S_ISBLK(mode)) return FileKind::BlockDevice;
+    if (S_ISLNK(mode)) return FileKind::Link;
+    return FileKind::Other;
+}
+
+FileStatus StatusOfStat(const struct stat& st) {
+    FileStatus status;
+    status.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    status.kind = KindOfMode(st.st_mode);
+    status.size = st.st_size;
+    status.links = st.st_nlink;
+    status.mode = st.st_mode & 07777;
+    status.owner = st.st_uid;
+    status.group = st.st_gid;
+    return status;
+}
+
+}  // namespace
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (handle_ >= 0) ::close(handle_);
+        handle_ = other.handle_;
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+File::~File() {
+    if (handle_ >= 0) ::close(handle_);
+}
+
+void File::Close() {
+    const int fd = handle_;
+    handle_ = -1;
+    if (::close(fd) != 0) throw IOErrorOfErrno(errno);
+}
+
+FileStatus File::Status() const {
+    struct stat st {};
+    if (::fstat(handle_, &st) != 0) throw IOErrorOfErrno(errno);
+    return StatusOfStat(st);
+}
+
+std::size_t File::ReadAt(std::uint8_t* buf, std::size_t size, std::int64_t offset) const {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(handle_, buf + got, size - got,
+                                  static_cast<off_t>(offset) + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw IOErrorOfErrno(errno);
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+void File::WriteAt(const std::uint8_t* buf, std::size_t size, std::int64_t offset) {
+    std::size_t put = 0;
+    while (put < size) {
+        const ssize_t n = ::pwrite(handle_, buf + put, size - put,
+                                   static_cast<off_t>(offset) + static_cast<off_t>(put));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw IOErrorOfErrno(errno);
+        if (n == 0) throw IOErrorOfCode(kDiskFull);
+        put += static_cast<std::size_t>(n);
+    }
+}
+
+void File::Sync() {
+    if (::fsync(handle_) != 0) throw IOErrorOfErrno(errno);
+}
+
+void File::Truncate(std::int64_t size) {
+    if (::ftruncate(handle_, static_cast<off_t>(size)) != 0) throw IOErrorOfErrno(errno);
+}
+
+void File::Lock() {
+    while (::flock(handle_, LOCK_EX) != 0) {
+        if (errno != EINTR) throw IOErrorOfErrno(errno);
+    }
+}
+
+bool File::TryLock() {
+    if (::flock(handle_, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) throw IOErrorOfErrno(errno);
+    return false;
+}
+
+bool File::SetOwner(std::uint32_t owner, std::uint32_t group) {
+    if (::fchown(handle_, owner, group) == 0) return true;
+    if (errno == EPERM || errno == EINVAL) return false;
+    throw IOErrorOfErrno(errno);
+}
+
+void File::SetMode(std::uint32_t mode) {
+    if (::fchmod(handle_, static_cast<mode_t>(mode & 07777)) != 0) throw IOErrorOfErrno(errno);
+}
+
+std::vector<std::string> File::AttributeNames() const {
+    std::string names;
+    for (;;) {
+        const ssize_t size = ::flistxattr(handle_, nullptr, 0);
+        if (size < 0 && (errno == ENOTSUP || errno == ENOSYS)) return {};
+        if (size < 0) throw IOErrorOfErrno(errno);
+        if (size == 0) return {};
+        names.assign(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::flistxattr(handle_, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) throw IOErrorOfErrno(errno);
+    }
+    std::vector<std::string> list;
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        list.emplace_back(names.c_str() + at);
+    }
+    return list;
+}
+
+std::string File::AttributeValue(const std::string& name) const {
+    for (;;) {
+        const ssize_t size = ::fgetxattr(handle_, name.c_str(), nullptr, 0);
+        if (size < 0) throw IOErrorOfErrno(errno);
+        std::string value(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::fgetxattr(handle_, name.c_str(), value.data(), value.size());
+        if (got >= 0) return value.substr(0, static_cast<std::size_t>(got));
+        if (errno != ERANGE) throw IOErrorOfErrno(errno);
+    }
+}
+
+bool File::SetAttribute(const std::string& name, const std::string& value) {
+    return ::fsetxattr(handle_, name.c_str(), value.data(), value.size(), 0) == 0;
+}
+
+bool File::RemoveAttribute(const std::string& name) {
+    return ::fremovexattr(handle_, name.c_str()) == 0;
+}
+
+File OpenForReading(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | kOpenFlags);
+    if (fd < 0) RaiseForPath(errno, path);
+    return Opener::Make(fd);
+}
+
+std::optional<File> OpenForWriting(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | kOpenFlags);
+    if (fd >= 0) return Opener::Make(fd);
+    if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY) {
+        return std::nullopt;
+    }
+    RaiseForPath(errno, path);
+}
+
+std::optional<File> CreateNew(const std::string& path, std::uint32_t mode) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          static_cast<mode_t>(mode));
+    if (fd >= 0) return Opener::Make(fd);
+    if (errno == EACCES || errno == EPERM) return std::nullopt;
+    RaiseForPath(errno, path);
+}
+
+File OpenOrCreate(const std::string& path, std::uint32_t mode) {
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | kOpenFlags, static_cast<mode_t>(mode));
+    if (fd < 0) RaiseForPath(errno, path);
+    return Opener::Make(fd);
+}
+
+std::optional<FileStatus> StatusOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return StatusOfStat(st);
+}
+
+FileStatus StatusOrRaise(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) RaiseForPath(errno, path);
+    return StatusOfStat(st);
+}
+
+std::optional<FileStatus> LinkStatusOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return StatusOfStat(st);
+}
+
+bool IsMissing(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+bool Exists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+std::string ResolveLinks(std::string path) {
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+        if (n < 0 && (errno == EINVAL || errno == ENOENT)) return path;
+        if (n < 0) RaiseForPath(errno, path);
+        if (static_cast<std::size_t>(n) == sizeof buf) throw IOErrorOfErrno(ENAMETOOLONG);
+        std::string link(buf, static_cast<std::size_t>(n));
+        path = link.front() == '/' ? link : ParentOf(path) + "/" + link;
+    }
+    throw IOErrorOfErrno(ELOOP);
+}
+
+Removed RemoveFile(const std::string& path) {
+    if (::unlink(path.c_str()) == 0) return Removed::Yes;
+    if (errno == ENOENT) return Removed::Missing;
+    if (errno == EACCES || errno == EPERM) return Removed::Refused;
+    throw IOErrorOfErrno(errno);
+}
+
+void RemoveQuietly(const std::string& path) noexcept {
+    (void)::unlink(path.c_str());
+}
+
+void Rename(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) throw IOErrorOfErrno(errno);
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS) throw IOErrorOfErrno(errno);
+    // A file system without the no-replace rename.
+    Rename(from, to);
+    return true;
+}
+
+void SyncFolder(const std::string& folder) noexcept {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+std::uint32_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+std::optional<std::uint64_t> RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return std::nullopt;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    return std::min(limit.rlim_cur, kOpenFileCap);
+}
+
+std::vector<FolderEntry> ListFolder(const std::string& folder) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
+                                                  ::closedir);
+    if (!dir) throw IOErrorOfErrno(errno);
+    std::vector<FolderEntry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) break;
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const FileKind kind = entry->d_type == DT_DIR   ? FileKind::Directory
+                              : entry->d_type == DT_REG ? FileKind::Regular
+                              : entry->d_type == DT_LNK ? FileKind::Link
+                                                        : FileKind::Other;
+        entries.push_back({std::string(name), kind});
+    }
+    if (errno != 0) throw IOErrorOfErrno(errno);
+    return entries;
+}
+
+void RaiseMissing(const std::string& path) {
+    RaiseForPath(ENOENT, path);
+}
+
+}  // namespace army::platform
