@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "armyfolder.h"
 #include "rostermodel.h"
 
 namespace roster {
@@ -24,7 +25,7 @@ void FolderLoader::Stop() {
 }
 
 void FolderLoader::Start(const std::string& folder) {
-    std::vector<std::string> paths = ListArmyFiles(folder);
+    std::vector<std::string> paths = army::ListArmyFiles(folder);
     Stop();
     model_->Clear();
     if (paths.empty()) {

@@ -28,6 +28,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "armyfolder.h"
 #include "balancechart.h"
 #include "celldelegate.h"
 #include "columns.h"
@@ -715,7 +716,7 @@ std::vector<std::string> RosterWindow::UnknownFiles() const {
         known.insert(model_.Unit(row).path);
     std::vector<std::string> unknown;
     try {
-        for (std::string& path : ListArmyFiles(LocalPath(folder_))) {
+        for (std::string& path : army::ListArmyFiles(LocalPath(folder_))) {
             if (!known.contains(path)) unknown.push_back(std::move(path));
         }
     } catch (const std::exception&) {

@@ -1,6 +1,5 @@
 #include "unitfile.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <QFile>
@@ -10,16 +9,10 @@
 #include <cstring>
 #include <memory>
 
-#include "armyfilename.h"
 
 namespace roster {
 
 namespace {
-
-std::string JoinPath(const std::string& folder, std::string_view name) {
-    if (folder.empty()) return std::string(name);
-    return folder.back() == '/' ? folder + std::string(name) : folder + '/' + std::string(name);
-}
 
 std::string_view BaseName(std::string_view path) {
     const auto slash = path.rfind('/');
@@ -110,21 +103,6 @@ UnitFile ReadUnitFile(const std::string& path) {
                             .arg(static_cast<std::size_t>(st.st_size) - army::kArmyRecordSize);
     }
     return unit;
-}
-
-std::vector<std::string> ListArmyFiles(const std::string& folder) {
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
-                                                  ::closedir);
-    if (!dir) throw army::IOErrorOfErrno(errno);
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        if (entry->d_type == DT_DIR || !army::IsArmyFileName(entry->d_name)) continue;
-        names.emplace_back(entry->d_name);
-    }
-    std::sort(names.begin(), names.end());
-    for (std::string& name : names)
-        name = JoinPath(folder, name);
-    return names;
 }
 
 }  // namespace roster

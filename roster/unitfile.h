@@ -52,8 +52,4 @@ QString FileNameOf(const std::string& path);
 // read-only: the batch save writes army files of exactly one record.
 UnitFile ReadUnitFile(const std::string& path);
 
-// The army files of a folder (names ending in ".arm" in any case, folders left out), as paths
-// sorted by file name. Throws army::InOutError when the folder cannot be listed.
-std::vector<std::string> ListArmyFiles(const std::string& folder);
-
 }  // namespace roster

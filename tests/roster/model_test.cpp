@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QTest>
 
+#include "armyfolder.h"
 #include "columns.h"
 #include "rosterfixture.h"
 #include "rostermodel.h"
@@ -185,7 +186,7 @@ void ModelTest::onlyArmyFilesAreRowsSortedByName() {
     }
     QVERIFY(QDir(dir.path()).mkdir("folder.arm"));
     QStringList names;
-    for (const std::string& p : roster::ListArmyFiles(dir.path().toStdString())) {
+    for (const std::string& p : army::ListArmyFiles(dir.path().toStdString())) {
         names << QFileInfo(QString::fromStdString(p)).fileName();
     }
     QCOMPARE(names, QStringList({"A.ARM", "b.arm", "c.Arm"}));
