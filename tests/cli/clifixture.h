@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "armytypes.h"
@@ -66,5 +68,30 @@ class CliTest : public ::testing::Test {
 
     fs::path dir_;
 };
+
+// A table test: one row of a table of cases per test, so that each fails and reruns on its own.
+// Each row names itself (letters, digits and '_'), which GoogleTest puts at the end of the test's
+// name.
+template <typename Row>
+class CliTableTest : public CliTest, public ::testing::WithParamInterface<Row> {};
+
+// The name GoogleTest gives a row: the row's own `name`.
+struct RowName {
+    template <typename Row>
+    std::string operator()(const ::testing::TestParamInfo<Row>& info) const {
+        return info.param.name;
+    }
+};
+
+// How GoogleTest prints a row (in its test list and failures): by its name, not its bytes.
+// GoogleTest finds it through the row's own namespace: a file that keeps its rows in an unnamed
+// namespace says `using clitest::PrintTo;` there.
+template <typename Row>
+requires requires(const Row& row) {
+    std::string_view(row.name);
+}
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
 
 }  // namespace clitest

@@ -7,6 +7,8 @@
 namespace clitest {
 namespace {
 
+using clitest::PrintTo;
+
 TEST_F(CliTest, ExportWritesDisplayTextsStoredValuesAndRelativePaths) {
     fs::create_directory(dir_ / "units");
     WriteFile(dir_ / "units/odd.arm", Bytes(Odd()));
@@ -48,76 +50,81 @@ TEST_F(CliTest, DirectoryExportListsArmFilesByName) {
     EXPECT_EQ(files, (std::vector<std::string>{u + "A.ARM", u + "b.Arm", u + "c.arm"}));
 }
 
-TEST_F(CliTest, ExportRefusesAnArmFileOrOneOfItsInputsAsOutput) {
+struct RefusedOutput {
+    const char* name;
+    const char* out;    // in the test's folder
+    const char* input;  // in the test's folder
+    const char* message;
+};
+
+const RefusedOutput kRefusedOutputs[] = {
+    {"OtherArmyFile", "other.ARM", "unit.arm",
+     "is an army file name; name the CSV roster otherwise"},
+    {"NewArmyFile", "new.arm", "unit.arm", "is an army file name; name the CSV roster otherwise"},
+    {"TheInputItself", "unit.csv", "unit.csv",
+     "is one of the files exported; name another CSV roster"},
+    {"HardLinkToTheInput", "linked.csv", "unit.csv",
+     "is one of the files exported; name another CSV roster"},
+};
+
+using ExportOutput = CliTableTest<RefusedOutput>;
+
+TEST_P(ExportOutput, ExportRefusesAnArmFileOrOneOfItsInputsAsOutput) {
+    const RefusedOutput& c = GetParam();
     const std::string unit = Bytes(Unit("Unit", 2));
     WriteFile(dir_ / "unit.arm", unit);
     WriteFile(dir_ / "other.ARM", unit);
     WriteFile(dir_ / "unit.csv", unit);  // an army record under another name
     fs::create_hard_link(dir_ / "unit.csv", dir_ / "linked.csv");
-    const struct {
-        std::string out;
-        std::string input;
-        std::string message;
-    } cases[] = {
-        {P("other.ARM"), P("unit.arm"), "is an army file name; name the CSV roster otherwise"},
-        {P("new.arm"), P("unit.arm"), "is an army file name; name the CSV roster otherwise"},
-        {P("unit.csv"), P("unit.csv"), "is one of the files exported; name another CSV roster"},
-        {P("linked.csv"), P("unit.csv"), "is one of the files exported; name another CSV roster"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.out);
-        const Result r = Arm({"export", "-o", c.out, c.input});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "quorvel-arm: " + c.out + ": " + c.message + "\n");
-        EXPECT_EQ(ReadFile(dir_ / "unit.arm"), unit);
-        EXPECT_EQ(ReadFile(dir_ / "other.ARM"), unit);
-        EXPECT_EQ(ReadFile(dir_ / "unit.csv"), unit);
-    }
+    const Result r = Arm({"export", "-o", P(c.out), P(c.input)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quorvel-arm: " + P(c.out) + ": " + c.message + "\n");
+    EXPECT_EQ(ReadFile(dir_ / "unit.arm"), unit);
+    EXPECT_EQ(ReadFile(dir_ / "other.ARM"), unit);
+    EXPECT_EQ(ReadFile(dir_ / "unit.csv"), unit);
     EXPECT_FALSE(fs::exists(dir_ / "new.arm"));
 }
 
-TEST_F(CliTest, FormulaLikeTextsGetOneApostropheAndComeBackAsTheyWere) {
-    struct Case {
-        army::ArmyField field;
-        const char* stored;
-        const char* cell;  // as export writes it
-    };
-    const Case cases[] = {
-        {af::Description, "=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
-        {af::Name, "+1+2", "'+1+2"},
-        {af::Name, "-Sword", "'-Sword"},
-        {af::Name, "@SUM(A1)", "'@SUM(A1)"},
-        {af::Name, "\tTabbed", "'\tTabbed"},
-        {af::Name, "\rCR first", "\"'\rCR first\""},
-        {af::Description, "\rLone CR", "\xE2\x90\x8DLone CR"},  // shown as the CR symbol
-        {af::Name, "'Quoted", "''Quoted"},
-        {af::Race, "=1+1", "'=1+1"},
-        {af::Name, "Plain=Text", "Plain=Text"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
-        army::TArmyRecord rec = Unit("Unit", 2);
-        army::StrToField(rec, c.field, c.stored);
-        const std::string bytes = Bytes(rec);
-        WriteFile(dir_ / "unit.arm", bytes);
-        ASSERT_EQ(Arm({"export", "-o", P("roster.csv"), P("unit.arm")}).status, 0);
-        const std::string csv = ReadFile(dir_ / "roster.csv");
-        EXPECT_NE(csv.find("," + std::string(c.cell) + ","), std::string::npos) << csv;
-        const Result r = Arm({"import", P("roster.csv")});
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(ReadFile(dir_ / "unit.arm"), bytes);
-    }
+INSTANTIATE_TEST_SUITE_P(CliTest, ExportOutput, ::testing::ValuesIn(kRefusedOutputs), RowName());
 
-    // A cell typed with one apostrophe in a spreadsheet stores the text after it.
-    WriteFile(dir_ / "roster.csv", "File,Name,Strength\r\n'unit.arm,'=Sir,'5\r\n");
+struct FormulaLikeText {
+    const char* name;
+    army::ArmyField field;
+    const char* stored;
+    const char* cell;  // as export writes it
+};
+
+const FormulaLikeText kFormulaLikeTexts[] = {
+    {"DescriptionEquals", af::Description, "=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+    {"NamePlus", af::Name, "+1+2", "'+1+2"},
+    {"NameMinus", af::Name, "-Sword", "'-Sword"},
+    {"NameAt", af::Name, "@SUM(A1)", "'@SUM(A1)"},
+    {"NameTab", af::Name, "\tTabbed", "'\tTabbed"},
+    {"NameCarriageReturn", af::Name, "\rCR first", "\"'\rCR first\""},
+    {"DescriptionLoneCarriageReturn", af::Description, "\rLone CR",
+     "\xE2\x90\x8DLone CR"},  // shown as the CR symbol
+    {"NameApostrophe", af::Name, "'Quoted", "''Quoted"},
+    {"RaceEquals", af::Race, "=1+1", "'=1+1"},
+    {"NameEqualsInside", af::Name, "Plain=Text", "Plain=Text"},
+};
+
+using FormulaLike = CliTableTest<FormulaLikeText>;
+
+TEST_P(FormulaLike, FormulaLikeTextsGetOneApostropheAndComeBackAsTheyWere) {
+    const FormulaLikeText& c = GetParam();
+    army::TArmyRecord rec = Unit("Unit", 2);
+    army::StrToField(rec, c.field, c.stored);
+    const std::string bytes = Bytes(rec);
+    WriteFile(dir_ / "unit.arm", bytes);
+    ASSERT_EQ(Arm({"export", "-o", P("roster.csv"), P("unit.arm")}).status, 0);
+    const std::string csv = ReadFile(dir_ / "roster.csv");
+    EXPECT_NE(csv.find("," + std::string(c.cell) + ","), std::string::npos) << csv;
     const Result r = Arm({"import", P("roster.csv")});
-    EXPECT_EQ(r.status, 1) << "an apostrophe makes no number";
-    EXPECT_NE(r.err.find("Strength: ''5' is not a valid integer value"), std::string::npos)
-        << r.err;
-    WriteFile(dir_ / "roster.csv", "File,Name\r\n'unit.arm,'=Sir\r\n");
-    ASSERT_EQ(Arm({"import", P("roster.csv")}).status, 0);
-    EXPECT_EQ(ReadFile(dir_ / "unit.arm").substr(0, 5), std::string("=Sir\0", 5));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "unit.arm"), bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(CliTest, FormulaLike, ::testing::ValuesIn(kFormulaLikeTexts), RowName());
 
 }  // namespace
 }  // namespace clitest

@@ -13,6 +13,8 @@
 namespace clitest {
 namespace {
 
+using clitest::PrintTo;
+
 TEST_F(CliTest, ExportThenImportWithoutEditLeavesEveryFileByteForByte) {
     fs::create_directory(dir_ / "units");
     const std::string odd = Bytes(Odd());
@@ -61,47 +63,52 @@ TEST_F(CliTest, ChangedStrengthChangesOnlyStrengthAndTheDerivedFieldsOfThatFile)
     EXPECT_EQ(saved.substr(af::FileStem.offset, 9), std::string("beta\0\0\0\0\0", 9));
 }
 
-TEST_F(CliTest, OneRefusedValueWritesNoFileAndNamesLineColumnAndValue) {
-    struct Case {
-        const char* column;
-        const char* alphaValue;  // what alpha holds, so its cell changes nothing
-        const char* bad;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"Strength", "3", "10", "Strength: '10' is above the limit 9"},
-        {"Race", "None", "Goblin",
-         "Race: 'Goblin' is not a race; the races are None, Human, Dwarf, Elf, Orc, Gnoll, Demon, "
-         "Undead, Dragon"},
-        {"Name", "Alpha", "Seventeen chars!!",
-         "Name: 'Seventeen chars!!' is longer than the field's 16 characters"},
-        {"Cost", "0", "12a", "Cost: '12a' is not a valid integer value"},
-        {"Cost", "0", "-1", "Cost: '-1' is below 0"},
-        {"Name", "Alpha", "\xD0\x96uk",
-         "Name: '\xD0\x96uk' holds a character the army file cannot store"},
-        {"Facing", "North", "Up",
-         "Facing: 'Up' is not a facing; the facings are North, Northwest, West, Southwest, South, "
-         "Southeast, East, Northeast"},
-    };
+struct RefusedValueRow {
+    const char* name;
+    const char* column;
+    const char* alphaValue;  // what alpha holds, so its cell changes nothing
+    const char* bad;
+    const char* message;
+};
+
+const RefusedValueRow kRefusedValues[] = {
+    {"StrengthAboveItsLimit", "Strength", "3", "10", "Strength: '10' is above the limit 9"},
+    {"RaceNotInTheList", "Race", "None", "Goblin",
+     "Race: 'Goblin' is not a race; the races are None, Human, Dwarf, Elf, Orc, Gnoll, Demon, "
+     "Undead, Dragon"},
+    {"NameTooLong", "Name", "Alpha", "Seventeen chars!!",
+     "Name: 'Seventeen chars!!' is longer than the field's 16 characters"},
+    {"CostNotANumber", "Cost", "0", "12a", "Cost: '12a' is not a valid integer value"},
+    {"CostBelowZero", "Cost", "0", "-1", "Cost: '-1' is below 0"},
+    {"NameOutsideTheCodePage", "Name", "Alpha", "\xD0\x96uk",
+     "Name: '\xD0\x96uk' holds a character the army file cannot store"},
+    {"FacingNotInTheList", "Facing", "North", "Up",
+     "Facing: 'Up' is not a facing; the facings are North, Northwest, West, Southwest, South, "
+     "Southeast, East, Northeast"},
+};
+
+using RefusedValue = CliTableTest<RefusedValueRow>;
+
+TEST_P(RefusedValue, OneRefusedValueWritesNoFileAndNamesLineColumnAndValue) {
+    const RefusedValueRow& c = GetParam();
     const std::string a = Bytes(Unit("Alpha", 3));
     const std::string b = Bytes(Unit("Beta", 4));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.column) + " " + c.bad);
-        WriteFile(dir_ / "alpha.arm", a);
-        WriteFile(dir_ / "beta.arm", b);
-        // Line 2 changes alpha's Medal validly; line 3 carries the refused value.
-        WriteFile(dir_ / "roster.csv", std::string("File,Medal,") + c.column + "\r\n" +
-                                           "alpha.arm,50," + c.alphaValue + "\r\n" + "beta.arm,0," +
-                                           c.bad + "\r\n");
-        const Result r = Arm({"import", P("roster.csv")});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("quorvel-arm: " + P("roster.csv") + ":3: " + c.message + "\n"),
-                  std::string::npos)
-            << r.err;
-        EXPECT_EQ(ReadFile(dir_ / "alpha.arm"), a);
-        EXPECT_EQ(ReadFile(dir_ / "beta.arm"), b);
-    }
+    WriteFile(dir_ / "alpha.arm", a);
+    WriteFile(dir_ / "beta.arm", b);
+    // Line 2 changes alpha's Medal validly; line 3 carries the refused value.
+    WriteFile(dir_ / "roster.csv", std::string("File,Medal,") + c.column + "\r\n" +
+                                       "alpha.arm,50," + c.alphaValue + "\r\n" + "beta.arm,0," +
+                                       c.bad + "\r\n");
+    const Result r = Arm({"import", P("roster.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("quorvel-arm: " + P("roster.csv") + ":3: " + c.message + "\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "alpha.arm"), a);
+    EXPECT_EQ(ReadFile(dir_ / "beta.arm"), b);
 }
+
+INSTANTIATE_TEST_SUITE_P(CliTest, RefusedValue, ::testing::ValuesIn(kRefusedValues), RowName());
 
 TEST_F(CliTest, QuotedCellsAndCodePageCharactersSurvive) {
     WriteFile(dir_ / "unit.arm", Bytes(Unit("Plain", 1)));
@@ -123,33 +130,40 @@ TEST_F(CliTest, QuotedCellsAndCodePageCharactersSurvive) {
         std::string::npos);
 }
 
-TEST_F(CliTest, RosterProblemsAreRefusedBeforeAnyWrite) {
+struct RosterProblem {
+    const char* name;
+    const char* csv;
+    const char* message;
+};
+
+const RosterProblem kRosterProblems[] = {
+    {"MisspelledColumn", "File,Strenght\r\na.arm,2\r\n",
+     ":1: column 'Strenght' is no field of an army record; did you mean Strength?"},
+    {"NoFileColumn", "Name\r\nX\r\n", ":1: no File column names the army files"},
+    {"ColumnTwice", "File,Name,name\r\na.arm,X,Y\r\n", ":1: column 'name' appears twice"},
+    {"FileTwice", "File,Strength\r\na.arm,2\r\na.arm,3\r\n", "a.arm: the same file as "},
+    {"RowTooShort", "File,Strength\r\na.arm\r\n",
+     ":2: has 1 fields, the header 2: no cell for column 2 ('Strength')"},
+    {"RowTooLong", "File,Strength\r\na.arm,1,\r\n",
+     ":2: has 3 fields, the header 2: column 3 has no header"},
+    {"QuoteNotClosed", "File,Name\r\na.arm,\"open\r\n",
+     ":2: column 2 (Name): a quoted field is not closed"},
+    {"MissingFile", "File,Name\r\nmissing.arm,X\r\n", "missing.arm: File not found"},
+};
+
+using RosterProblems = CliTableTest<RosterProblem>;
+
+TEST_P(RosterProblems, RosterProblemsAreRefusedBeforeAnyWrite) {
+    const RosterProblem& c = GetParam();
     WriteFile(dir_ / "a.arm", Bytes(Unit("A", 1)));
-    struct Case {
-        const char* csv;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"File,Strenght\r\na.arm,2\r\n",
-         ":1: column 'Strenght' is no field of an army record; did you mean Strength?"},
-        {"Name\r\nX\r\n", ":1: no File column names the army files"},
-        {"File,Name,name\r\na.arm,X,Y\r\n", ":1: column 'name' appears twice"},
-        {"File,Strength\r\na.arm,2\r\na.arm,3\r\n", "a.arm: the same file as "},
-        {"File,Strength\r\na.arm\r\n",
-         ":2: has 1 fields, the header 2: no cell for column 2 ('Strength')"},
-        {"File,Strength\r\na.arm,1,\r\n", ":2: has 3 fields, the header 2: column 3 has no header"},
-        {"File,Name\r\na.arm,\"open\r\n", ":2: column 2 (Name): a quoted field is not closed"},
-        {"File,Name\r\nmissing.arm,X\r\n", "missing.arm: File not found"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.csv);
-        WriteFile(dir_ / "roster.csv", c.csv);
-        const Result r = Arm({"import", P("roster.csv")});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(ReadFile(dir_ / "a.arm"), Bytes(Unit("A", 1)));
-    }
+    WriteFile(dir_ / "roster.csv", c.csv);
+    const Result r = Arm({"import", P("roster.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "a.arm"), Bytes(Unit("A", 1)));
 }
+
+INSTANTIATE_TEST_SUITE_P(CliTest, RosterProblems, ::testing::ValuesIn(kRosterProblems), RowName());
 
 TEST_F(CliTest, DryRunPrintsTheChangesAndWritesNothing) {
     const std::string alpha = Bytes(Unit("Alpha", 3));
@@ -205,42 +219,76 @@ TEST_F(CliTest, DashIsStandardInputForImportAndStandardOutputForExport) {
         << refused.err;
 }
 
-TEST_F(CliTest, RosterThatIsNoRegularFileIsRefusedAtOnce) {
+struct IrregularRoster {
+    const char* name;
+    const char* path;  // as it is when it starts with '/', else in the test's folder
+    const char* message;
+};
+
+const IrregularRoster kIrregularRosters[] = {
+    {"Device", "/dev/zero", "is no regular file (a FIFO or a device); name a CSV file or -"},
+    {"Fifo", "fifo.csv", "is no regular file (a FIFO or a device); name a CSV file or -"},
+    {"Folder", "folder.csv", "is a folder, not a CSV file"},
+    {"Missing", "missing.csv", "File not found"},
+};
+
+using IrregularRosters = CliTableTest<IrregularRoster>;
+
+TEST_P(IrregularRosters, RosterThatIsNoRegularFileIsRefusedAtOnce) {
+    const IrregularRoster& c = GetParam();
     ASSERT_EQ(::mkfifo(P("fifo.csv").c_str(), 0600), 0);
     fs::create_directory(dir_ / "folder.csv");
-    const struct {
-        std::string path;
-        std::string message;
-    } cases[] = {
-        {"/dev/zero", "is no regular file (a FIFO or a device); name a CSV file or -"},
-        {P("fifo.csv"), "is no regular file (a FIFO or a device); name a CSV file or -"},
-        {P("folder.csv"), "is a folder, not a CSV file"},
-        {P("missing.csv"), "File not found"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        const Result r = Arm({"import", c.path});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "quorvel-arm: " + c.path + ": " + c.message + "\n");
-    }
+    const std::string path = c.path[0] == '/' ? std::string(c.path) : P(c.path);
+    const Result r = Arm({"import", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quorvel-arm: " + path + ": " + c.message + "\n");
 }
 
-TEST_F(CliTest, FilePathWithControlCharacterIsRefusedNotCut) {
+INSTANTIATE_TEST_SUITE_P(CliTest, IrregularRosters, ::testing::ValuesIn(kIrregularRosters),
+                         RowName());
+
+// A cell typed with one apostrophe in a spreadsheet stores the text after it.
+TEST_F(CliTest, CellTypedWithOneApostropheStoresTheTextAfterIt) {
+    WriteFile(dir_ / "unit.arm", Bytes(Unit("Unit", 2)));
+    WriteFile(dir_ / "roster.csv", "File,Name,Strength\r\n'unit.arm,'=Sir,'5\r\n");
+    const Result r = Arm({"import", P("roster.csv")});
+    EXPECT_EQ(r.status, 1) << "an apostrophe makes no number";
+    EXPECT_NE(r.err.find("Strength: ''5' is not a valid integer value"), std::string::npos)
+        << r.err;
+    WriteFile(dir_ / "roster.csv", "File,Name\r\n'unit.arm,'=Sir\r\n");
+    ASSERT_EQ(Arm({"import", P("roster.csv")}).status, 0);
+    EXPECT_EQ(ReadFile(dir_ / "unit.arm").substr(0, 5), std::string("=Sir\0", 5));
+}
+
+struct ControlCharacterPath {
+    const char* name;
+    std::string cell;
+};
+
+const ControlCharacterPath kControlCharacterPaths[] = {
+    {"Nul", std::string("unit.arm\0x", 10)},
+    {"LineBreak", std::string("unit.arm\n")},
+    {"Delete", std::string("unit\x7F.arm")},
+};
+
+using ControlCharacterPaths = CliTableTest<ControlCharacterPath>;
+
+TEST_P(ControlCharacterPaths, FilePathWithControlCharacterIsRefusedNotCut) {
+    const std::string& cell = GetParam().cell;
     const std::string unit = Bytes(Unit("Unit", 2));
     WriteFile(dir_ / "unit.arm", unit);
-    for (const std::string& cell :
-         {std::string("unit.arm\0x", 10), std::string("unit.arm\n"), std::string("unit\x7F.arm")}) {
-        SCOPED_TRACE(cell);
-        WriteFile(dir_ / "roster.csv", "File,Strength\r\n\"" + cell + "\",5\r\n");
-        const Result r = Arm({"import", P("roster.csv")});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(":2: "), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find(": Invalid filename: the name holds a control character\n"),
-                  std::string::npos)
-            << r.err;
-        EXPECT_EQ(ReadFile(dir_ / "unit.arm"), unit);
-    }
+    WriteFile(dir_ / "roster.csv", "File,Strength\r\n\"" + cell + "\",5\r\n");
+    const Result r = Arm({"import", P("roster.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(":2: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(": Invalid filename: the name holds a control character\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "unit.arm"), unit);
 }
+
+INSTANTIATE_TEST_SUITE_P(CliTest, ControlCharacterPaths,
+                         ::testing::ValuesIn(kControlCharacterPaths), RowName());
 
 TEST_F(CliTest, RosterInLinkedFolderEditsTheExportedFile) {
     // roster/ is a link to deep/inside/; from there "../units" would be deep/units, a decoy.
@@ -302,60 +350,75 @@ TEST_F(CliTest, LineNumbersStayRightInALongRoster) {
                          ": 1 problem; nothing was written\n");
 }
 
-TEST_F(CliTest, OnlyArmyFilesOfTheirOwnSizeAreWritten) {
+const std::string kNotArmy =
+    "not an army file (its name does not end in .arm); use the window for such a file";
+
+struct OtherFile {
+    const char* name;
+    const char* cell;
+    bool absolute;  // the cell is the path of `cell` in the test's folder
+    std::string message;
+};
+
+const OtherFile kOtherFiles[] = {
+    {"RelativeTextFile", "../notes.txt", false, kNotArmy},
+    {"AbsoluteTextFile", "notes.txt", true, kNotArmy},
+    {"LinkToTextFile", "outward.arm", false, kNotArmy},
+    {"LongerArmyFile", "big.arm", false,
+     "is 300 bytes, not 252: writing it would cut its last 48 bytes; use the window for such a "
+     "file"},
+};
+
+using OtherFiles = CliTableTest<OtherFile>;
+
+TEST_P(OtherFiles, OnlyArmyFilesOfTheirOwnSizeAreWritten) {
+    const OtherFile& c = GetParam();
     fs::create_directory(dir_ / "mod");
     const std::string notes = std::string(300, 'n');
     WriteFile(dir_ / "notes.txt", notes);
     WriteFile(dir_ / "mod/big.arm", Bytes(Unit("Big", 1)) + std::string(48, 'x'));
     fs::create_symlink("../notes.txt", dir_ / "mod/outward.arm");
-    const std::string notArmy =
-        "not an army file (its name does not end in .arm); use the window for such a file";
-    const struct {
-        std::string cell;
-        std::string message;
-    } cases[] = {
-        {"../notes.txt", notArmy},
-        {P("notes.txt"), notArmy},
-        {"outward.arm", notArmy},
-        {"big.arm",
-         "is 300 bytes, not 252: writing it would cut its last 48 bytes; use the window for such "
-         "a file"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.cell);
-        WriteFile(dir_ / "mod/roster.csv", StrengthRoster({c.cell}, 5));
-        const Result r = Arm({"import", P("mod/roster.csv")});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(":2: "), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find(": " + c.message + "\n"), std::string::npos) << r.err;
-        EXPECT_EQ(ReadFile(dir_ / "notes.txt"), notes);
-        EXPECT_EQ(ReadFile(dir_ / "mod/big.arm").size(), 300u);
-    }
-    const Result set = Arm({"set", P("mod/big.arm"), "Strength=5"});
-    EXPECT_EQ(set.status, 1);
-    EXPECT_NE(set.err.find("writing it would cut its last 48 bytes"), std::string::npos) << set.err;
-    EXPECT_EQ(ReadFile(dir_ / "mod/big.arm").substr(0, 252), Bytes(Unit("Big", 1)));
-    // Reading still takes the first 252 bytes.
-    EXPECT_EQ(Arm({"show", P("mod/big.arm")}).status, 0);
+    WriteFile(dir_ / "mod/roster.csv", StrengthRoster({c.absolute ? P(c.cell) : c.cell}, 5));
+    const Result r = Arm({"import", P("mod/roster.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(":2: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(": " + c.message + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "notes.txt"), notes);
+    EXPECT_EQ(ReadFile(dir_ / "mod/big.arm").size(), 300u);
 }
 
-TEST_F(CliTest, OneFileNamedTwiceIsRefusedHoweverItIsNamed) {
+INSTANTIATE_TEST_SUITE_P(CliTest, OtherFiles, ::testing::ValuesIn(kOtherFiles), RowName());
+
+struct SecondName {
+    const char* name;
+    const char* path;  // names a.arm again, in the test's folder
+};
+
+const SecondName kSecondNames[] = {
+    {"SameName", "a.arm"},        {"ThroughParentFolder", "sub/../a.arm"},
+    {"SymbolicLink", "link.arm"}, {"LinkedFolder", "here/a.arm"},
+    {"HardLink", "hard.arm"},
+};
+
+using SecondNames = CliTableTest<SecondName>;
+
+TEST_P(SecondNames, OneFileNamedTwiceIsRefusedHoweverItIsNamed) {
+    const char* second = GetParam().path;
     const std::string unit = Bytes(Unit("Unit", 1));
     WriteFile(dir_ / "a.arm", unit);
     fs::create_directory(dir_ / "sub");
     fs::create_symlink("a.arm", dir_ / "link.arm");
     fs::create_directory_symlink(".", dir_ / "here");
     fs::create_hard_link(dir_ / "a.arm", dir_ / "hard.arm");
-    for (const char* second : {"a.arm", "sub/../a.arm", "link.arm", "here/a.arm", "hard.arm"}) {
-        SCOPED_TRACE(second);
-        WriteFile(dir_ / "roster.csv",
-                  "File,Strength,Medal\r\na.arm,5,0\r\n" + std::string(second) + ",1,50\r\n");
-        const Result r = Arm({"import", P("roster.csv")});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(P("roster.csv") + ":3: "), std::string::npos) << r.err;
-        EXPECT_EQ(ReadFile(dir_ / "a.arm"), unit);
-    }
+    WriteFile(dir_ / "roster.csv",
+              "File,Strength,Medal\r\na.arm,5,0\r\n" + std::string(second) + ",1,50\r\n");
+    const Result r = Arm({"import", P("roster.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(P("roster.csv") + ":3: "), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "a.arm"), unit);
 }
+
+INSTANTIATE_TEST_SUITE_P(CliTest, SecondNames, ::testing::ValuesIn(kSecondNames), RowName());
 
 TEST_F(CliTest, ImmutableFileAmongFiveLeavesAllFiveUnchanged) {
     std::vector<std::string> cells;

@@ -36,6 +36,17 @@ TEST_F(CliTest, SetAppliesTheSameRules) {
     EXPECT_EQ(ReadFile(dir_ / "odd.arm"), Bytes(Odd()));
 }
 
+TEST_F(CliTest, SetWritesOnlyArmyFilesOfTheirOwnSize) {
+    fs::create_directory(dir_ / "mod");
+    WriteFile(dir_ / "mod/big.arm", Bytes(Unit("Big", 1)) + std::string(48, 'x'));
+    const Result set = Arm({"set", P("mod/big.arm"), "Strength=5"});
+    EXPECT_EQ(set.status, 1);
+    EXPECT_NE(set.err.find("writing it would cut its last 48 bytes"), std::string::npos) << set.err;
+    EXPECT_EQ(ReadFile(dir_ / "mod/big.arm").substr(0, 252), Bytes(Unit("Big", 1)));
+    // Reading still takes the first 252 bytes.
+    EXPECT_EQ(Arm({"show", P("mod/big.arm")}).status, 0);
+}
+
 // A file named just ".arm" is no army file to set, import or export alike.
 TEST_F(CliTest, FileNamedOnlyTheExtensionIsNoArmyFile) {
     fs::create_directory(dir_ / "ext");
