@@ -10,7 +10,7 @@ QUORVEL_PACKAGES=(
   desktop-file-utils appstream libxml2-utils dpkg-dev groff-base lintian xvfb xdotool
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   libbenchmark-dev hyperfine time
-  clang libclang-rt-14-dev strace util-linux acl attr
+  clang libclang-rt-14-dev clang-format strace util-linux acl attr
   nodejs python3
 )
 # NodeSource's nodejs brings its own npm; Debian's needs Debian's npm package.
@@ -48,4 +48,39 @@ quorvel_build() {
   for target in "$@"; do
     cmake --build "$dir" --target "$target"
   done
+}
+
+# Checks that every C++ source and header git tracks (every one in the tree, when this is no git
+# checkout) is formatted as .clang-format says. Lists the files that are not, with the command
+# that formats them, and fails.
+quorvel_check_format() {
+  local listed=() files=() unformatted=() file report
+  if command -v git >/dev/null && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    mapfile -d '' listed < <(git ls-files -z -- '*.cpp' '*.h')
+  else
+    mapfile -d '' listed < <(find . -type d \( -name .git -o -name node_modules -o -name 'build*' \) \
+      -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -printf '%P\0' | sort -z)
+  fi
+  # A tracked file deleted but not yet committed is no file to check.
+  for file in "${listed[@]}"; do
+    if [ -f "$file" ]; then files+=("$file"); fi
+  done
+  if [ ${#files[@]} -eq 0 ]; then return 0; fi
+  # One run over every file; each place it would change is a "FILE:LINE:COLUMN: error: ..." line.
+  if report=$(clang-format --dry-run -Werror "${files[@]}" 2>&1); then return 0; fi
+  mapfile -t unformatted < <(sed -n \
+    's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' <<<"$report" | sort -u)
+  if [ ${#unformatted[@]} -eq 0 ]; then
+    printf 'clang-format failed:\n%s\n' "$report" >&2
+    return 1
+  fi
+  local command
+  printf -v command ' %q' "${unformatted[@]}"
+  {
+    echo "These files are not formatted as .clang-format says:"
+    printf '  %s\n' "${unformatted[@]}"
+    echo "Format them with:"
+    echo "  clang-format -i$command"
+  } >&2
+  return 1
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,37 +94,48 @@ TEST_F(ArmyFileTest, SaveThenReadReproducesTheRecord) {
 
 // ---- Paths that name no file ---------------------------------------------------------------
 
-TEST_F(ArmyFileTest, BadPathsFailWithTheirMessages) {
-    struct Case {
-        const char* name;
-        const char* path;  // inside the case's own directory, which holds a regular "a.arm"
-        const char* read;
-        const char* write;
-    };
-    const Case cases[] = {
-        {"missing file", "missing.arm", "2 File not found", "ok"},
-        {"missing directory", "missing/unit.arm", "3 Invalid filename", "3 Invalid filename"},
-        {"path through a regular file", "a.arm/b.arm", "3 Invalid filename", "3 Invalid filename"},
-    };
-    int index = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string dir = MakeDir(Path(std::to_string(index++)));
-        const std::string path = dir + "/" + c.path;
-        WriteFile(dir + "/a.arm", PatternBytes(kOldSeed, kArmyRecordSize));
+struct BadPath {
+    const char* name;  // the row's name in the test's name
+    const char* path;  // inside the test's own directory, which holds a regular "a.arm"
+    const char* read;
+    const char* write;
+};
 
-        TArmyRecord rec = PatternRecord(kOldSeed);
-        EXPECT_EQ(ReadOutcome(path, rec), c.read);
-        EXPECT_EQ(BytesOf(rec), BytesOf(PatternRecord(kOldSeed)));
+const BadPath kBadPaths[] = {
+    {"MissingFile", "missing.arm", "2 File not found", "ok"},
+    {"MissingDirectory", "missing/unit.arm", "3 Invalid filename", "3 Invalid filename"},
+    {"PathThroughARegularFile", "a.arm/b.arm", "3 Invalid filename", "3 Invalid filename"},
+};
+
+// GoogleTest prints a row by its name, not its bytes.
+void PrintTo(const BadPath& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class BadPaths : public ArmyFileTest, public ::testing::WithParamInterface<BadPath> {};
+
+TEST_P(BadPaths, BadPathsFailWithTheirMessages) {
+    const BadPath& c = GetParam();
+    const std::string dir = MakeDir(Path("case"));
+    const std::string path = dir + "/" + c.path;
+    WriteFile(dir + "/a.arm", PatternBytes(kOldSeed, kArmyRecordSize));
+
+    TArmyRecord rec = PatternRecord(kOldSeed);
+    EXPECT_EQ(ReadOutcome(path, rec), c.read);
+    EXPECT_EQ(BytesOf(rec), BytesOf(PatternRecord(kOldSeed)));
+    EXPECT_EQ(EntriesOf(dir), std::vector<std::string>{"a.arm"});
+
+    EXPECT_EQ(WriteOutcome(path, PatternRecord(kNewSeed)), c.write);
+    EXPECT_EQ(ReadFile(dir + "/a.arm"), PatternBytes(kOldSeed, kArmyRecordSize));
+    if (std::string(c.write) != "ok") {
         EXPECT_EQ(EntriesOf(dir), std::vector<std::string>{"a.arm"});
-
-        EXPECT_EQ(WriteOutcome(path, PatternRecord(kNewSeed)), c.write);
-        EXPECT_EQ(ReadFile(dir + "/a.arm"), PatternBytes(kOldSeed, kArmyRecordSize));
-        if (std::string(c.write) != "ok") {
-            EXPECT_EQ(EntriesOf(dir), std::vector<std::string>{"a.arm"});
-        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ArmyFileTest, BadPaths, ::testing::ValuesIn(kBadPaths),
+                         [](const ::testing::TestParamInfo<BadPath>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ArmyFileTest, NonRegularFilesAreRefusedWithoutBlocking) {
     enum class Node { Directory, Fifo, Device };

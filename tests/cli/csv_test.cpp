@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "clifixture.h"
+
 namespace {
 
+using clitest::PrintTo;
 using Cells = std::vector<std::string>;
 
 TEST(Csv, ParsesQuotedAndPlainFields) {
@@ -26,77 +32,87 @@ TEST(Csv, ParsesQuotedAndPlainFields) {
 
 // What spreadsheets save: ';' in locales whose decimal mark is the comma, a separator after
 // every record's last field, blank lines after the last record.
-TEST(Csv, ReadsWhatSpreadsheetsSave) {
-    struct Case {
-        const char* name;
-        const char* text;
-        std::vector<Cells> rows;
-    };
-    const Case cases[] = {
-        {"semicolons",
-         "File;Name;Cost\r\na.arm;\"x; y, z\";3\r\n",
-         {{"File", "Name", "Cost"}, {"a.arm", "x; y, z", "3"}}},
-        {"semicolons after a byte order mark",
-         "\xEF\xBB\xBF"
-         "File;Name\r\nb.arm;B\r\n",
-         {{"File", "Name"}, {"b.arm", "B"}}},
-        {"a comma in the header keeps commas",
-         "File,Name;x\r\na.arm,A;B\r\n",
-         {{"File", "Name;x"}, {"a.arm", "A;B"}}},
-        {"a quoted semicolon in a comma header",
-         "File,\"a;b\"\r\nx,y\r\n",
-         {{"File", "a;b"}, {"x", "y"}}},
-        {"a ';' only inside quotes", "\"a;b\"\r\nx;y\r\n", {{"a;b"}, {"x;y"}}},
-        {"trailing empty column",
-         "File,Name,\r\na.arm,A,\r\nb.arm,B\r\n",
-         {{"File", "Name"}, {"a.arm", "A"}, {"b.arm", "B"}}},
-        {"trailing empty column with semicolons",
-         "File;Name;\na.arm;A;\n",
-         {{"File", "Name"}, {"a.arm", "A"}}},
-        {"a value in the unnamed column stays",
-         "File,Name,\r\na.arm,A,x\r\n",
-         {{"File", "Name"}, {"a.arm", "A", "x"}}},
-        {"blank lines at the end",
-         "File,Name\r\na.arm,A\r\n\r\n\r\n\n",
-         {{"File", "Name"}, {"a.arm", "A"}}},
-        {"only blank lines", "\r\n\r\n", {}},
-        {"a quoted empty last record stays", "File\r\n\"\"\r\n\r\n", {{"File"}, {""}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<Cells> cells;
-        for (const csv::Row& row : csv::Parse(c.text))
-            cells.push_back(row.cells);
-        EXPECT_EQ(cells, c.rows);
+struct SavedText {
+    const char* name;
+    const char* text;
+    std::vector<Cells> rows;
+};
+
+const SavedText kSavedTexts[] = {
+    {"Semicolons",
+     "File;Name;Cost\r\na.arm;\"x; y, z\";3\r\n",
+     {{"File", "Name", "Cost"}, {"a.arm", "x; y, z", "3"}}},
+    {"SemicolonsAfterAByteOrderMark",
+     "\xEF\xBB\xBF"
+     "File;Name\r\nb.arm;B\r\n",
+     {{"File", "Name"}, {"b.arm", "B"}}},
+    {"ACommaInTheHeaderKeepsCommas",
+     "File,Name;x\r\na.arm,A;B\r\n",
+     {{"File", "Name;x"}, {"a.arm", "A;B"}}},
+    {"AQuotedSemicolonInACommaHeader", "File,\"a;b\"\r\nx,y\r\n", {{"File", "a;b"}, {"x", "y"}}},
+    {"ASemicolonOnlyInsideQuotes", "\"a;b\"\r\nx;y\r\n", {{"a;b"}, {"x;y"}}},
+    {"TrailingEmptyColumn",
+     "File,Name,\r\na.arm,A,\r\nb.arm,B\r\n",
+     {{"File", "Name"}, {"a.arm", "A"}, {"b.arm", "B"}}},
+    {"TrailingEmptyColumnWithSemicolons",
+     "File;Name;\na.arm;A;\n",
+     {{"File", "Name"}, {"a.arm", "A"}}},
+    {"AValueInTheUnnamedColumnStays",
+     "File,Name,\r\na.arm,A,x\r\n",
+     {{"File", "Name"}, {"a.arm", "A", "x"}}},
+    {"BlankLinesAtTheEnd",
+     "File,Name\r\na.arm,A\r\n\r\n\r\n\n",
+     {{"File", "Name"}, {"a.arm", "A"}}},
+    {"OnlyBlankLines", "\r\n\r\n", {}},
+    {"AQuotedEmptyLastRecordStays", "File\r\n\"\"\r\n\r\n", {{"File"}, {""}}},
+};
+
+class SpreadsheetText : public ::testing::TestWithParam<SavedText> {};
+
+TEST_P(SpreadsheetText, ReadsWhatSpreadsheetsSave) {
+    const SavedText& c = GetParam();
+    std::vector<Cells> cells;
+    for (const csv::Row& row : csv::Parse(c.text))
+        cells.push_back(row.cells);
+    EXPECT_EQ(cells, c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Csv, SpreadsheetText, ::testing::ValuesIn(kSavedTexts),
+                         clitest::RowName());
+
+struct MalformedText {
+    const char* name;
+    const char* text;
+    int line;
+    const char* message;  // names the column, by the header's name once there is one
+};
+
+const MalformedText kMalformedTexts[] = {
+    {"QuoteNotClosed", "a,\"open\r\nstill", 1, "line 1: column 2: a quoted field is not closed"},
+    {"QuoteInsideUnquotedField", "a,b\r\nx\"y,z\r\n", 2,
+     "line 2: column 1 (a): a quote inside an unquoted field"},
+    {"TextAfterClosingQuote", "\"closed\"tail,b\r\n", 1,
+     "line 1: column 1: text after the closing quote of a field"},
+    {"TextAfterClosingQuoteUnderAHeader", "File;Name\r\na;\"b\"c\r\n", 2,
+     "line 2: column 2 (Name): text after the closing quote of a field"},
+    {"QuoteNotClosedAfterABlankLine", "File,Name\r\n\r\na,\"b\r\n\r\n", 3,
+     "line 3: column 2 (Name): a quoted field is not closed"},
+};
+
+class Malformed : public ::testing::TestWithParam<MalformedText> {};
+
+TEST_P(Malformed, RefusesMalformedText) {
+    const MalformedText& c = GetParam();
+    try {
+        csv::Parse(c.text);
+        ADD_FAILURE() << "accepted";
+    } catch (const csv::ParseError& e) {
+        EXPECT_EQ(e.line(), c.line);
+        EXPECT_STREQ(e.what(), c.message);
     }
 }
 
-TEST(Csv, RefusesMalformedText) {
-    struct Case {
-        const char* text;
-        int line;
-        const char* message;  // names the column, by the header's name once there is one
-    };
-    const Case cases[] = {
-        {"a,\"open\r\nstill", 1, "line 1: column 2: a quoted field is not closed"},
-        {"a,b\r\nx\"y,z\r\n", 2, "line 2: column 1 (a): a quote inside an unquoted field"},
-        {"\"closed\"tail,b\r\n", 1, "line 1: column 1: text after the closing quote of a field"},
-        {"File;Name\r\na;\"b\"c\r\n", 2,
-         "line 2: column 2 (Name): text after the closing quote of a field"},
-        {"File,Name\r\n\r\na,\"b\r\n\r\n", 3,
-         "line 3: column 2 (Name): a quoted field is not closed"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        try {
-            csv::Parse(c.text);
-            ADD_FAILURE() << "accepted";
-        } catch (const csv::ParseError& e) {
-            EXPECT_EQ(e.line(), c.line);
-            EXPECT_STREQ(e.what(), c.message);
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Csv, Malformed, ::testing::ValuesIn(kMalformedTexts), clitest::RowName());
 
 TEST(Csv, WritesWhatItReadsBack) {
     const Cells fields{"plain", "with,comma", "with \"quote\"", "line\nbreak", " padded", ""};

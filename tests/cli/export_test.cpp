@@ -1,0 +1,130 @@
+// quorvel-arm export: a CSV roster of army files, one row a file and one column a field.
+#include <string>
+#include <vector>
+
+#include "clifixture.h"
+
+namespace clitest {
+namespace {
+
+using clitest::PrintTo;
+
+TEST_F(CliTest, ExportWritesDisplayTextsStoredValuesAndRelativePaths) {
+    fs::create_directory(dir_ / "units");
+    WriteFile(dir_ / "units/odd.arm", Bytes(Odd()));
+    ASSERT_EQ(Arm({"export", "-o", P("roster.csv"), P("units")}).status, 0);
+    const std::string csv = ReadFile(dir_ / "roster.csv");
+    // The File column is relative to the CSV; the name is UTF-8; the description's CR LF is a
+    // line break in the quoted cell, its lone CR and LF the symbols the editor shows.
+    EXPECT_NE(csv.find("\r\nunits/odd.arm,Caf\xC3\xA9 \xE2\x82\xAC\xC2\x81,"
+                       "\"a,\"\"b\"\"\nc\xE2\x90\x8D"
+                       "d\xE2\x90\x8A"
+                       "e\xC2\xA0\","),
+              std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find(",goblin,,"), std::string::npos) << csv;    // races as stored
+    EXPECT_NE(csv.find(",Mountains,"), std::string::npos) << csv;  // MNTNS is Mountains
+    EXPECT_NE(csv.find(",12,"), std::string::npos) << csv;         // Strength above 9
+    EXPECT_NE(csv.find(",7,"), std::string::npos) << csv;          // special code 7
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
+              "File,Name,Description,Medal,Strength,Move,Hits,Turns,Upkeep,View,Race,SecondRace,"
+              "MoveBonus1,MoveBonus2,MoveBonus3,MoveBonus4,CombatTerrain,CombatValue,Cost,Setup,"
+              "SpecialCode,SpecialValue,Sign,MoveSound,Facing,Sounds,Fingerprint");
+}
+
+TEST_F(CliTest, DirectoryExportListsArmFilesByName) {
+    fs::create_directory(dir_ / "units");
+    const char* names[] = {"c.arm", "A.ARM", "b.Arm", "notes.txt", "d.arm.bak"};
+    for (const char* n : names)
+        WriteFile(dir_ / "units" / n, Bytes(Unit(n, 1)));
+    fs::create_directory(dir_ / "units/e.arm");
+    const Result r = Arm({"export", P("units")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> files;
+    for (std::size_t at = r.out.find("\r\n"); at != std::string::npos;
+         at = r.out.find("\r\n", at + 2)) {
+        const std::size_t end = r.out.find(',', at);
+        if (end != std::string::npos) files.push_back(r.out.substr(at + 2, end - at - 2));
+    }
+    const std::string u = P("units") + "/";
+    EXPECT_EQ(files, (std::vector<std::string>{u + "A.ARM", u + "b.Arm", u + "c.arm"}));
+}
+
+struct RefusedOutput {
+    const char* name;
+    const char* out;    // in the test's folder
+    const char* input;  // in the test's folder
+    const char* message;
+};
+
+const RefusedOutput kRefusedOutputs[] = {
+    {"OtherArmyFile", "other.ARM", "unit.arm",
+     "is an army file name; name the CSV roster otherwise"},
+    {"NewArmyFile", "new.arm", "unit.arm", "is an army file name; name the CSV roster otherwise"},
+    {"TheInputItself", "unit.csv", "unit.csv",
+     "is one of the files exported; name another CSV roster"},
+    {"HardLinkToTheInput", "linked.csv", "unit.csv",
+     "is one of the files exported; name another CSV roster"},
+};
+
+using ExportOutput = CliTableTest<RefusedOutput>;
+
+TEST_P(ExportOutput, ExportRefusesAnArmFileOrOneOfItsInputsAsOutput) {
+    const RefusedOutput& c = GetParam();
+    const std::string unit = Bytes(Unit("Unit", 2));
+    WriteFile(dir_ / "unit.arm", unit);
+    WriteFile(dir_ / "other.ARM", unit);
+    WriteFile(dir_ / "unit.csv", unit);  // an army record under another name
+    fs::create_hard_link(dir_ / "unit.csv", dir_ / "linked.csv");
+    const Result r = Arm({"export", "-o", P(c.out), P(c.input)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quorvel-arm: " + P(c.out) + ": " + c.message + "\n");
+    EXPECT_EQ(ReadFile(dir_ / "unit.arm"), unit);
+    EXPECT_EQ(ReadFile(dir_ / "other.ARM"), unit);
+    EXPECT_EQ(ReadFile(dir_ / "unit.csv"), unit);
+    EXPECT_FALSE(fs::exists(dir_ / "new.arm"));
+}
+
+INSTANTIATE_TEST_SUITE_P(CliTest, ExportOutput, ::testing::ValuesIn(kRefusedOutputs), RowName());
+
+struct FormulaLikeText {
+    const char* name;
+    army::ArmyField field;
+    const char* stored;
+    const char* cell;  // as export writes it
+};
+
+const FormulaLikeText kFormulaLikeTexts[] = {
+    {"DescriptionEquals", af::Description, "=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+    {"NamePlus", af::Name, "+1+2", "'+1+2"},
+    {"NameMinus", af::Name, "-Sword", "'-Sword"},
+    {"NameAt", af::Name, "@SUM(A1)", "'@SUM(A1)"},
+    {"NameTab", af::Name, "\tTabbed", "'\tTabbed"},
+    {"NameCarriageReturn", af::Name, "\rCR first", "\"'\rCR first\""},
+    {"DescriptionLoneCarriageReturn", af::Description, "\rLone CR",
+     "\xE2\x90\x8DLone CR"},  // shown as the CR symbol
+    {"NameApostrophe", af::Name, "'Quoted", "''Quoted"},
+    {"RaceEquals", af::Race, "=1+1", "'=1+1"},
+    {"NameEqualsInside", af::Name, "Plain=Text", "Plain=Text"},
+};
+
+using FormulaLike = CliTableTest<FormulaLikeText>;
+
+TEST_P(FormulaLike, FormulaLikeTextsGetOneApostropheAndComeBackAsTheyWere) {
+    const FormulaLikeText& c = GetParam();
+    army::TArmyRecord rec = Unit("Unit", 2);
+    army::StrToField(rec, c.field, c.stored);
+    const std::string bytes = Bytes(rec);
+    WriteFile(dir_ / "unit.arm", bytes);
+    ASSERT_EQ(Arm({"export", "-o", P("roster.csv"), P("unit.arm")}).status, 0);
+    const std::string csv = ReadFile(dir_ / "roster.csv");
+    EXPECT_NE(csv.find("," + std::string(c.cell) + ","), std::string::npos) << csv;
+    const Result r = Arm({"import", P("roster.csv")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "unit.arm"), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(CliTest, FormulaLike, ::testing::ValuesIn(kFormulaLikeTexts), RowName());
+
+}  // namespace
+}  // namespace clitest
