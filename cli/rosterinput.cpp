@@ -79,7 +79,8 @@ bool RosterInput::Fill(std::size_t want) {
 }
 
 std::size_t RosterInput::LinesIn(std::size_t end) const {
-    return static_cast<std::size_t>(std::count(pending_.begin(), pending_.begin() + end, '\n'));
+    return static_cast<std::size_t>(
+        std::count(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
 }
 
 std::optional<csv::Row> RosterInput::Header() {

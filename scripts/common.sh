@@ -39,11 +39,12 @@ quorvel_install_node_modules() {
 }
 
 # Configures the preset (a second or so; it also brings a build folder made before a preset's
-# option existed up to date) and builds what is stale, then the extra targets named.
+# option existed up to date) and builds what is stale, then the extra targets named. The cache
+# options in the array QUORVEL_CONFIGURE_OPTIONS, when the caller set it, are passed too.
 quorvel_build() {
   local preset=$1 dir=$2 target
   shift 2
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" ${QUORVEL_CONFIGURE_OPTIONS[@]+"${QUORVEL_CONFIGURE_OPTIONS[@]}"} >/dev/null
   cmake --build --preset "$preset"
   for target in "$@"; do
     cmake --build "$dir" --target "$target"
