@@ -133,8 +133,8 @@ TEST_P(BadPaths, BadPathsFailWithTheirMessages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ArmyFileTest, BadPaths, ::testing::ValuesIn(kBadPaths),
-                         [](const ::testing::TestParamInfo<BadPath>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<BadPath>& row) {
+                             return std::string(row.param.name);
                          });
 
 TEST_F(ArmyFileTest, NonRegularFilesAreRefusedWithoutBlocking) {
