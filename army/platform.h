@@ -7,6 +7,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -134,5 +135,15 @@ std::vector<FolderEntry> ListFolder(const std::string& folder);
 // The failure of a path that names nothing: "File not found" inside an existing folder,
 // "Invalid filename" where its folder part is missing or no folder.
 [[noreturn]] void RaiseMissing(const std::string& path);
+
+#ifdef QUORVEL_PLATFORM_HOOKS
+// Test builds only: a function run at the start of the layer's calls that change files, given
+// the call and its path (empty for a call on an open file), which may act (create the file another
+// program would create at that very moment) or throw (a failure the system would report there).
+// Faults that a system-call tracer cannot place precisely are placed here.
+enum class Call { CreateNew, OpenOrCreate, Sync, Rename, RenameNoReplace, WriteAt };
+using Hook = std::function<void(Call call, const std::string& path)>;
+void SetHook(Hook hook);  // an empty one removes it
+#endif
 
 }  // namespace army::platform

@@ -16,6 +16,7 @@
 
 #include "errors.h"
 #include "platform.h"
+#include "platformhooks.h"
 
 namespace army::platform {
 
@@ -110,6 +111,7 @@ std::size_t File::ReadAt(std::uint8_t* buf, std::size_t size, std::int64_t offse
 }
 
 void File::WriteAt(const std::uint8_t* buf, std::size_t size, std::int64_t offset) {
+    QUORVEL_HOOK(Call::WriteAt);
     std::size_t put = 0;
     while (put < size) {
         const ssize_t n = ::pwrite(handle_, buf + put, size - put,
@@ -122,6 +124,7 @@ void File::WriteAt(const std::uint8_t* buf, std::size_t size, std::int64_t offse
 }
 
 void File::Sync() {
+    QUORVEL_HOOK(Call::Sync);
     if (::fsync(handle_) != 0) throw IOErrorOfErrno(errno);
 }
 
@@ -208,6 +211,7 @@ std::optional<File> OpenForWriting(const std::string& path) {
 }
 
 std::optional<File> CreateNew(const std::string& path, std::uint32_t mode) {
+    QUORVEL_HOOK(Call::CreateNew, path);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           static_cast<mode_t>(mode));
     if (fd >= 0) return Opener::Make(fd);
@@ -216,6 +220,7 @@ std::optional<File> CreateNew(const std::string& path, std::uint32_t mode) {
 }
 
 File OpenOrCreate(const std::string& path, std::uint32_t mode) {
+    QUORVEL_HOOK(Call::OpenOrCreate, path);
     const int fd =
         ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | kOpenFlags, static_cast<mode_t>(mode));
     if (fd < 0) RaiseForPath(errno, path);
@@ -274,10 +279,12 @@ void RemoveQuietly(const std::string& path) noexcept {
 }
 
 void Rename(const std::string& from, const std::string& to) {
+    QUORVEL_HOOK(Call::Rename, to);
     if (::rename(from.c_str(), to.c_str()) != 0) throw IOErrorOfErrno(errno);
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
+    QUORVEL_HOOK(Call::RenameNoReplace, to);
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return true;
     }

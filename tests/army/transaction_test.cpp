@@ -20,6 +20,7 @@
 
 #include "errors.h"
 #include "filetest.h"
+#include "platform.h"
 #include "record.h"
 
 namespace army {
@@ -591,6 +592,54 @@ TEST_F(TransactionTest, SavedFileKeepsItsIdentity) {
             }
         }
     }
+}
+
+// ---- Races and faults placed at one call of the platform layer ------------------------------
+
+// Removes the platform layer's hook when a test ends, however it ends.
+struct HookScope {
+    explicit HookScope(platform::Hook hook) { platform::SetHook(std::move(hook)); }
+    ~HookScope() { platform::SetHook({}); }
+    HookScope(const HookScope&) = delete;
+    HookScope& operator=(const HookScope&) = delete;
+};
+
+// Another program creates the file at the very moment the save of a new file puts its own in
+// place: the save must not rename over it blindly, but save it as the existing file it now is,
+// keeping what that file's creator gave it.
+TEST_F(TransactionTest, FileCreatedJustBeforeANewFileIsPutInPlaceIsSavedAsAnExistingOne) {
+    const std::string target = Path("new.arm");
+    int appeared = 0;
+    HookScope hook([&](platform::Call call, const std::string& path) {
+        if (call != platform::Call::RenameNoReplace || path != target || appeared++) return;
+        WriteFile(target, PatternBytes(OldSeedOf(0), kArmyRecordSize), 0604);
+    });
+    EXPECT_EQ(WriteOutcome(target, PatternRecord(NewSeedOf(0))), "ok");
+    EXPECT_EQ(appeared, 1);
+    EXPECT_EQ(ReadFile(target), PatternBytes(NewSeedOf(0), kArmyRecordSize));
+    EXPECT_EQ(StatOf(target).st_mode & 07777, 0604u);
+    EXPECT_EQ(EntriesOf(dir_), std::vector<std::string>{"new.arm"});
+}
+
+// A write in place can fail in the second round, after other files were already replaced (a
+// disk that fails the write of blocks already allocated): the failure says which files hold
+// their new record, and no temporary file is left.
+TEST_F(TransactionTest, WriteInPlaceFailingAfterOthersWereReplacedSaysWhich) {
+    const std::vector<std::string> paths = MakeArmyFiles(dir_, 3);
+    Check(::link(paths[1].c_str(), Path("second name").c_str()) == 0, "link");
+    ArmyTransaction t;
+    ReadAndStageAll(t, paths);
+    // The writes: u0's and u2's temporary files in the first round, then u1 in place.
+    int writes = 0;
+    HookScope hook([&](platform::Call call, const std::string&) {
+        if (call == platform::Call::WriteAt && ++writes == 3) throw IOErrorOfCode(kDiskFull);
+    });
+    EXPECT_EQ(CommitOutcome(t),
+              "u1.arm: Disk full (1 of 3 files were replaced before this failure) +u0.arm "
+              "-u1.arm -u2.arm");
+    EXPECT_EQ(States(paths), "noo");
+    EXPECT_EQ(EntriesOf(dir_),
+              (std::vector<std::string>{"second name", "u0.arm", "u1.arm", "u2.arm"}));
 }
 
 }  // namespace
