@@ -92,7 +92,7 @@ FloorWindow::FloorWindow(FloorExtras extras, QWidget* parent) : QMainWindow(pare
     Place(new QLineEdit(QStringLiteral("New Unit"), client), kName);
     Place(new QPlainTextEdit(client), kDescription);
     for (std::size_t i = 0; i < army::NumericFields.size(); ++i) {
-        Place(new QLineEdit(QString::fromUtf8(army::NumericFields[i].initialText), client),
+        Place(new QLineEdit(QString::fromUtf8(army::NumericFields[i]->initialText), client),
               kNumeric[i]);
     }
     const std::span<const std::string_view> lists[] = {

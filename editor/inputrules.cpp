@@ -69,7 +69,7 @@ bool NumericKeyFilter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::optional<QString> NumericChangeText(const QString& text, bool hasFocus,
-                                         const army::NumericField& field) {
+                                         const army::EditField& field) {
     if (text.isEmpty() && hasFocus) return std::nullopt;
     const std::int64_t value = army::ClampToLimit(field, army::StrToInt(text.toStdString()));
     QString shown = QString::number(value);

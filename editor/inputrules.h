@@ -51,7 +51,7 @@ class NumericKeyFilter : public QObject {
 // is that already, or it is empty while the field has the focus). A text that is no integer
 // throws army::ConvertError ("'%s' is not a valid integer value"); the field keeps it.
 std::optional<QString> NumericChangeText(const QString& text, bool hasFocus,
-                                         const army::NumericField& field);
+                                         const army::EditField& field);
 
 // Numeric leave rule: a field left empty shows kLeftEmptyText once the focus moved to another
 // field for one of these reasons; a menu, a popup or another window taking it does not count.

@@ -135,10 +135,10 @@ std::function<void(const QString&)> CellDelegate::Say() const {
     return [this](const QString& message) { emit refused(message); };
 }
 
-QWidget* CellDelegate::NumberEditor(QWidget* parent, const cli::EditField& field) const {
+QWidget* CellDelegate::NumberEditor(QWidget* parent, const army::EditField& field) const {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QStringLiteral("numberCellEditor"));
-    edit->setMaxLength(field.numeric->limit);
+    edit->setMaxLength(field.limit);
     edit->installEventFilter(new NumericCellKeys(edit));
     // The numeric change rule, with the text it last let stand to go back to: a paste of a text
     // that is no number is taken back at once, and said in the status bar, never in a box
@@ -148,7 +148,7 @@ QWidget* CellDelegate::NumberEditor(QWidget* parent, const cli::EditField& field
         const auto refuse = [&](const QString& reason) {
             const QString lastValid = edit->property("lastValid").toString();
             emit refused(QStringLiteral("%1: \"%2\" %3; the cell keeps %4")
-                             .arg(FromView(field.label), text, reason,
+                             .arg(FromView(field.name), text, reason,
                                   lastValid.isEmpty() ? QStringLiteral("no value") : lastValid));
             edit->setText(lastValid);
         };
@@ -157,18 +157,17 @@ QWidget* CellDelegate::NumberEditor(QWidget* parent, const cli::EditField& field
         const QString& plain = std::get<QString>(read);
         std::optional<QString> shown;
         try {
-            shown = editor::NumericChangeText(plain, edit->hasFocus(), *field.numeric);
+            shown = editor::NumericChangeText(plain, edit->hasFocus(), field);
         } catch (const army::ConvertError&) {
             // Digits beyond any integer are above the limit too.
             static const QRegularExpression digits(QStringLiteral("^-?\\d+$"));
             if (!digits.match(plain).hasMatch()) return refuse(QStringLiteral("is no number"));
-            shown = plain.startsWith(u'-') ? QStringLiteral("0")
-                                           : QString::number(field.numeric->limit);
+            shown = plain.startsWith(u'-') ? QStringLiteral("0") : QString::number(field.limit);
         }
         if (!shown && plain != text) shown = plain;
         if (shown && !plain.isEmpty() && *shown != plain) {  // the rule kept to the limits
-            emit refused(FromView(field.label) + QStringLiteral(": ") +
-                         KeptToLimits(plain, field.numeric->limit));
+            emit refused(FromView(field.name) + QStringLiteral(": ") +
+                         KeptToLimits(plain, field.limit));
         }
         edit->setProperty("lastValid", shown.value_or(text));
         if (shown) {
@@ -181,24 +180,24 @@ QWidget* CellDelegate::NumberEditor(QWidget* parent, const cli::EditField& field
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                     const QModelIndex& index) const {
-    const cli::EditField& field = FieldOfColumn(index.column());
+    const army::EditField& field = FieldOfColumn(index.column());
     switch (field.kind) {
-        case cli::ValueKind::Number:
+        case army::ValueKind::Number:
             return NumberEditor(parent, field);
-        case cli::ValueKind::Name: {
+        case army::ValueKind::Name: {
             auto* edit = new QLineEdit(parent);
             edit->setObjectName(QStringLiteral("nameCellEditor"));
             edit->setValidator(new NameCellValidator(edit, Say()));
             return edit;
         }
-        case cli::ValueKind::Description:
+        case army::ValueKind::Description:
             return new DescriptionCellEditor(parent, Say());
         default:
             break;
     }
     auto* list = new QComboBox(parent);
     list->setObjectName(QStringLiteral("listCellEditor"));
-    for (std::string_view entry : cli::ListEntries(field))
+    for (std::string_view entry : field.entries)
         list->addItem(FromView(entry));
     return list;
 }
@@ -225,7 +224,7 @@ void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     } else if (auto* lines = qobject_cast<QPlainTextEdit*>(editor)) {
         model->setData(index, editor::DescriptionShown(*lines));
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-        const bool number = FieldOfColumn(index.column()).kind == cli::ValueKind::Number;
+        const bool number = FieldOfColumn(index.column()).kind == army::ValueKind::Number;
         // Leaving a numeric cell empty stores what leaving an empty numeric field shows.
         model->setData(index,
                        number && edit->text().isEmpty() ? editor::kLeftEmptyText : edit->text());

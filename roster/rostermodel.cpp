@@ -99,7 +99,7 @@ class FieldEdit : public QUndoCommand {
 std::string CellUtf8(const UnitFile& unit, int column) {
     if (column == kFileColumn) return unit.fileName.toStdString();
     if (!unit.Readable()) return column == kFileColumn + 1 ? unit.error.toStdString() : "";
-    return cli::Show(unit.edited, FieldOfColumn(column)).text;
+    return army::ShowValue(unit.edited, FieldOfColumn(column)).text;
 }
 
 }  // namespace
@@ -171,8 +171,8 @@ QVariant RosterModel::CellData(const UnitFile& unit, int column, int role) const
                 return {};
         }
     }
-    const cli::EditField& field = FieldOfColumn(column);
-    const bool lines = field.kind == cli::ValueKind::Description;
+    const army::EditField& field = FieldOfColumn(column);
+    const bool lines = field.kind == army::ValueKind::Description;
     switch (role) {
         case Qt::DisplayRole:
             return lines ? FirstLine(CellText(unit, column)) : CellText(unit, column);
@@ -182,14 +182,14 @@ QVariant RosterModel::CellData(const UnitFile& unit, int column, int role) const
             if (!IsNumberColumn(column)) return {};
             return army::GetNumber(unit.edited, field.field);
         case Qt::FontRole: {
-            if (!cli::Show(unit.edited, field).windowShows) return {};
+            if (!army::ShowValue(unit.edited, field).windowShows) return {};
             QFont italic;
             italic.setItalic(true);
             return italic;
         }
         case Qt::ToolTipRole:
         case Qt::AccessibleDescriptionRole: {
-            const cli::Shown shown = cli::Show(unit.edited, field);
+            const army::ShownValue shown = army::ShowValue(unit.edited, field);
             QString tip = shown.windowShows ? WindowShowsTip(*shown.windowShows) : QString();
             if (lines && role == Qt::ToolTipRole && shown.text.find('\n') != std::string::npos) {
                 tip = FromUtf8(shown.text) + (tip.isEmpty() ? QString() : u'\n' + tip);
@@ -436,7 +436,7 @@ std::vector<Refusal> RosterModel::SetValues(const std::vector<CellValue>& values
         }
         army::TArmyRecord& rec = working.try_emplace(v.row, Unit(v.row).edited).first->second;
         const std::string before = FieldBytesOf(rec, v.column);
-        if (auto why = cli::Apply(rec, FieldOfColumn(v.column), v.text.toStdString())) {
+        if (auto why = army::ApplyValue(rec, FieldOfColumn(v.column), v.text.toStdString())) {
             refused.push_back({v.row, v.column, v.text, FromUtf8(*why)});
             continue;
         }
