@@ -345,7 +345,7 @@ void TForm1::CollectField(const army::EditField& field) {
     QWidget* control = ControlOf(field);
     switch (field.kind) {
         case army::ValueKind::Name:
-            army::StrToField(ArmyRec, field.field, editor::StoredName(txtName->text()));
+            army::StrToField(ArmyRec, field.field, editor::StoredText(txtName->text()));
             return;
         case army::ValueKind::Description:
             army::StrToField(ArmyRec, field.field,

@@ -17,7 +17,7 @@ QString ShownDescription(std::string_view bytes) {
     return QString::fromStdU32String(army::DescriptionToChars(bytes));
 }
 
-std::string StoredName(const QString& text) {
+std::string StoredText(const QString& text) {
     return army::CharsToBytes(StorableOnly(text).toStdU32String()).value_or(std::string());
 }
 
