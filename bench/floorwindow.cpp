@@ -68,7 +68,7 @@ FloorWindow::FloorWindow(FloorExtras extras, QWidget* parent) : QMainWindow(pare
         const editor::Placement& p = *editor::PlacementOf(field.control);
         if (!p.label) continue;
         const QString text = field.kind == army::ValueKind::Description
-                                 ? editor::DescriptionCounterText(0)
+                                 ? qtfront::DescriptionCounterText(0)
                                  : QString::fromUtf8(field.label);
         auto* label = new QLabel(text, client);
         label->move(p.labelX, p.labelY);

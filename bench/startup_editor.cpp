@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "firstpaint.h"
-#include "framework.h"
 #include "frmMain.h"
+#include "program.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    framework::NameApplication(QUORVEL_VERSION);
+    editor::NameApplication(QUORVEL_VERSION);
 
     const std::vector<std::string> args(argv + 1, argv + argc);
     TForm1 Form1(args);

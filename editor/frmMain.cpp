@@ -62,7 +62,7 @@ static_assert(std::size(kTakenBeforeTheSoundMarker) + std::size(kTakenAfterTheSo
 // The text of a field's label: the catalogue's label, the description's counter before any
 // change.
 QString LabelTextOf(const army::EditField& field) {
-    if (field.kind == army::ValueKind::Description) return editor::DescriptionCounterText(0);
+    if (field.kind == army::ValueKind::Description) return qtfront::DescriptionCounterText(0);
     return Text(field.label);
 }
 
@@ -98,7 +98,7 @@ void TForm1::CreateFields() {
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* numericKeyFilter = new editor::NumericKeyFilter(this);
+    auto* numericKeyFilter = new qtfront::NumericKeyFilter(this);
     std::size_t numeric = 0;
     for (const army::EditField& field : army::FieldCatalogue) {
         QWidget* control = CreateField(field, client, numericKeyFilter);
@@ -116,14 +116,14 @@ QWidget* TForm1::CreateField(const army::EditField& field, QWidget* client,
     switch (field.kind) {
         case army::ValueKind::Name: {
             auto* edit = new QLineEdit(QString::fromUtf8(kNewUnitName), client);
-            edit->setValidator(new editor::CodePageValidator(editor::kNameLimit, edit));
+            edit->setValidator(new qtfront::CodePageValidator(qtfront::kNameLimit, edit));
             return edit;
         }
         case army::ValueKind::Description: {
             auto* edit = new QPlainTextEdit(client);
             edit->setTabChangesFocus(true);
             edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-            connect(new editor::DescriptionRules(edit), &editor::DescriptionRules::changed, this,
+            connect(new qtfront::DescriptionRules(edit), &qtfront::DescriptionRules::changed, this,
                     [this](std::size_t stored) {
                         framework::Guard(this, [&] { txtDescriptionChange(stored); });
                     });
@@ -306,12 +306,12 @@ void TForm1::ShowField(const army::EditField& field) {
     QWidget* control = ControlOf(field);
     switch (field.kind) {
         case army::ValueKind::Name:
-            SetText(txtName, editor::ShownText(army::FieldToStr(ArmyRec, field.field)));
+            SetText(txtName, qtfront::ShownText(army::FieldToStr(ArmyRec, field.field)));
             return;
         case army::ValueKind::Description: {
             const QString description =
-                editor::ShownDescription(army::FieldToStr(ArmyRec, field.field));
-            if (editor::DescriptionShown(*txtDescription) != description) {
+                qtfront::ShownDescription(army::FieldToStr(ArmyRec, field.field));
+            if (qtfront::DescriptionShown(*txtDescription) != description) {
                 txtDescription->setPlainText(description);
             }
             return;
@@ -345,11 +345,12 @@ void TForm1::CollectField(const army::EditField& field) {
     QWidget* control = ControlOf(field);
     switch (field.kind) {
         case army::ValueKind::Name:
-            army::StrToField(ArmyRec, field.field, editor::StoredText(txtName->text()));
+            army::StrToField(ArmyRec, field.field, qtfront::StoredText(txtName->text()));
             return;
         case army::ValueKind::Description:
-            army::StrToField(ArmyRec, field.field,
-                             editor::StoredDescription(editor::DescriptionShown(*txtDescription)));
+            army::StrToField(
+                ArmyRec, field.field,
+                qtfront::StoredDescription(qtfront::DescriptionShown(*txtDescription)));
             return;
         case army::ValueKind::Number: {
             const QString text = static_cast<QLineEdit*>(control)->text();
@@ -410,7 +411,7 @@ void TForm1::miExitClick() {
 }
 
 void TForm1::SetCaptionFromRecord() {
-    SetCaption(editor::ShownText(army::FieldToStr(ArmyRec, fields::Name)));
+    SetCaption(qtfront::ShownText(army::FieldToStr(ArmyRec, fields::Name)));
 }
 
 // The name as it is, then the application's title. Qt takes "[*]" in a title as the place of
@@ -424,24 +425,24 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit && event->type() == QEvent::FocusOut &&
         std::find(numericEdits.begin(), numericEdits.end(), edit) != numericEdits.end() &&
-        editor::CountsAsLeaving(static_cast<QFocusEvent*>(event)->reason())) {
+        qtfront::CountsAsLeaving(static_cast<QFocusEvent*>(event)->reason())) {
         framework::Guard(this, [&] { NumericExit(edit); });
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::txtNumericChange(QLineEdit* edit, const army::EditField& field) {
-    if (const auto shown = editor::NumericChangeText(edit->text(), edit->hasFocus(), field)) {
+    if (const auto shown = qtfront::NumericChangeText(edit->text(), edit->hasFocus(), field)) {
         edit->setText(*shown);
         edit->setCursorPosition(0);
     }
 }
 
 void TForm1::NumericExit(QLineEdit* edit) {
-    if (edit->text().isEmpty()) edit->setText(editor::kLeftEmptyText);
+    if (edit->text().isEmpty()) edit->setText(qtfront::kLeftEmptyText);
 }
 
 void TForm1::txtDescriptionChange(std::size_t storedLength) {
-    lbDescription->setText(editor::DescriptionCounterText(storedLength));
+    lbDescription->setText(qtfront::DescriptionCounterText(storedLength));
     lbDescription->adjustSize();
 }

@@ -116,7 +116,7 @@ class TForm1 : public QMainWindow {
     void ShowField(const army::EditField& field);
     void CollectField(const army::EditField& field);
 
-    // Input rules of the numeric edits (the key filter is an editor::NumericKeyFilter).
+    // Input rules of the numeric edits (the key filter is an qtfront::NumericKeyFilter).
     void txtNumericChange(QLineEdit* edit, const army::EditField& field);
     void NumericExit(QLineEdit* edit);
     // The description's counter, after a change the description's rules let stand.

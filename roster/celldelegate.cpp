@@ -46,24 +46,24 @@ class NumericCellKeys : public QObject {
             case Qt::Key_Escape:
                 return false;
             default:
-                return editor::DiscardsNumericKey(key);
+                return qtfront::DiscardsNumericKey(key);
         }
     }
 };
 
 // The name's rule, saying in `said` when it left characters out of what was typed or pasted.
-class NameCellValidator : public editor::CodePageValidator {
+class NameCellValidator : public qtfront::CodePageValidator {
   public:
     NameCellValidator(QObject* parent, std::function<void(const QString&)> said)
-        : CodePageValidator(editor::kNameLimit, parent), said_(std::move(said)) {}
+        : CodePageValidator(qtfront::kNameLimit, parent), said_(std::move(said)) {}
     State validate(QString& input, int& pos) const override {
         const QString before = input;
         const State state = CodePageValidator::validate(input, pos);
         if (input == before) return state;
-        said_(editor::StorableOnly(before) != before
+        said_(qtfront::StorableOnly(before) != before
                   ? QStringLiteral("Name: characters an army file cannot store were left out")
                   : QStringLiteral("Name: cut to the %1 characters a name holds")
-                        .arg(editor::kNameLimit));
+                        .arg(qtfront::kNameLimit));
         return state;
     }
 
@@ -83,18 +83,18 @@ class DescriptionCellEditor : public QPlainTextEdit {
         counter_->setAutoFillBackground(true);
         counter_->setContentsMargins(4, 0, 4, 0);
         setViewportMargins(0, 0, 0, counter_->sizeHint().height());
-        auto* rules = new editor::DescriptionRules(this);
-        connect(rules, &editor::DescriptionRules::changed, this, &DescriptionCellEditor::Count);
-        connect(rules, &editor::DescriptionRules::cut, this, [said](bool unstorable) {
+        auto* rules = new qtfront::DescriptionRules(this);
+        connect(rules, &qtfront::DescriptionRules::changed, this, &DescriptionCellEditor::Count);
+        connect(rules, &qtfront::DescriptionRules::cut, this, [said](bool unstorable) {
             said(unstorable ? QStringLiteral("Description: characters an army file cannot "
                                              "store were left out")
                             : QStringLiteral("Description: cut to the %1 bytes a description "
                                              "holds (a line break takes two)")
-                                  .arg(editor::kDescriptionLimit));
+                                  .arg(qtfront::kDescriptionLimit));
         });
     }
     void Count(std::size_t storedLength) {
-        counter_->setText(editor::DescriptionCounterText(storedLength));
+        counter_->setText(qtfront::DescriptionCounterText(storedLength));
         PlaceCounter();
     }
 
@@ -157,7 +157,7 @@ QWidget* CellDelegate::NumberEditor(QWidget* parent, const army::EditField& fiel
         const QString& plain = std::get<QString>(read);
         std::optional<QString> shown;
         try {
-            shown = editor::NumericChangeText(plain, edit->hasFocus(), field);
+            shown = qtfront::NumericChangeText(plain, edit->hasFocus(), field);
         } catch (const army::ConvertError&) {
             // Digits beyond any integer are above the limit too.
             static const QRegularExpression digits(QStringLiteral("^-?\\d+$"));
@@ -222,12 +222,12 @@ void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     if (auto* list = qobject_cast<QComboBox*>(editor)) {
         if (list->currentIndex() >= 0) model->setData(index, list->currentText());
     } else if (auto* lines = qobject_cast<QPlainTextEdit*>(editor)) {
-        model->setData(index, editor::DescriptionShown(*lines));
+        model->setData(index, qtfront::DescriptionShown(*lines));
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
         const bool number = FieldOfColumn(index.column()).kind == army::ValueKind::Number;
         // Leaving a numeric cell empty stores what leaving an empty numeric field shows.
         model->setData(index,
-                       number && edit->text().isEmpty() ? editor::kLeftEmptyText : edit->text());
+                       number && edit->text().isEmpty() ? qtfront::kLeftEmptyText : edit->text());
     }
 }
 

@@ -24,7 +24,7 @@
 class QKeyEvent;
 class QPlainTextEdit;
 
-namespace editor {
+namespace qtfront {
 
 // Text field limits, in stored bytes (one a character; a description's line break takes two).
 inline constexpr int kNameLimit = static_cast<int>(sizeof(army::TArmyRecord::Name));
@@ -85,4 +85,4 @@ class DescriptionRules : public QObject {
     int insertLen_ = 0;
 };
 
-}  // namespace editor
+}  // namespace qtfront

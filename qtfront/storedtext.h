@@ -19,7 +19,7 @@
 
 class QPlainTextEdit;
 
-namespace editor {
+namespace qtfront {
 
 // Stored bytes as the characters of the code page.
 QString ShownText(std::string_view bytes);
@@ -56,4 +56,4 @@ class CodePageValidator : public QValidator {
     int limit_;
 };
 
-}  // namespace editor
+}  // namespace qtfront

@@ -7,7 +7,7 @@
 
 #include "armytypes.h"
 
-namespace editor {
+namespace qtfront {
 
 QString ShownText(std::string_view bytes) {
     return QString::fromStdU32String(army::BytesToChars(bytes));
@@ -74,4 +74,4 @@ QValidator::State CodePageValidator::validate(QString& input, int& pos) const {
     return Acceptable;
 }
 
-}  // namespace editor
+}  // namespace qtfront

@@ -10,7 +10,7 @@
 
 #include "storedtext.h"
 
-namespace editor {
+namespace qtfront {
 
 namespace {
 
@@ -150,4 +150,4 @@ void DescriptionRules::CutToFit() {
     cursor.endEditBlock();  // the removal is a change of its own, which emits changed()
 }
 
-}  // namespace editor
+}  // namespace qtfront
