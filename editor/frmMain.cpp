@@ -22,6 +22,7 @@
 #include "inputrules.h"
 #include "layout.h"
 #include "storedtext.h"
+#include "utf8text.h"
 
 namespace {
 
@@ -29,10 +30,6 @@ namespace fields = army::ArmyFields;
 
 // The name a new unit gets, in the name field at start and by Create New.
 constexpr char kNewUnitName[] = "New Unit";
-
-QString Text(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 
 // The catalogue's row of a field the window edits; a field without one does not compile.
 consteval const army::EditField* Row(const army::ArmyField& field) {
@@ -63,7 +60,7 @@ static_assert(std::size(kTakenBeforeTheSoundMarker) + std::size(kTakenAfterTheSo
 // change.
 QString LabelTextOf(const army::EditField& field) {
     if (field.kind == army::ValueKind::Description) return qtfront::DescriptionCounterText(0);
-    return Text(field.label);
+    return qtfront::FromUtf8(field.label);
 }
 
 // A path from a dialog, spelled as the file system spells it.
@@ -102,7 +99,7 @@ void TForm1::CreateFields() {
     std::size_t numeric = 0;
     for (const army::EditField& field : army::FieldCatalogue) {
         QWidget* control = CreateField(field, client, numericKeyFilter);
-        control->setObjectName(Text(field.control));
+        control->setObjectName(qtfront::FromUtf8(field.control));
         fieldControls_[army::TabPosition(field)] = control;
         if (field.kind == army::ValueKind::Number)
             numericEdits[numeric++] = static_cast<QLineEdit*>(control);
@@ -130,7 +127,7 @@ QWidget* TForm1::CreateField(const army::EditField& field, QWidget* client,
             return edit;
         }
         case army::ValueKind::Number: {
-            auto* edit = new QLineEdit(Text(field.initialText), client);
+            auto* edit = new QLineEdit(qtfront::FromUtf8(field.initialText), client);
             edit->setMaxLength(field.limit);
             edit->setAttribute(Qt::WA_InputMethodEnabled, false);
             edit->installEventFilter(numericKeyFilter);
@@ -143,7 +140,7 @@ QWidget* TForm1::CreateField(const army::EditField& field, QWidget* client,
         default: {
             auto* list = new QComboBox(client);
             for (std::string_view entry : field.entries)
-                list->addItem(Text(entry));
+                list->addItem(qtfront::FromUtf8(entry));
             list->setCurrentIndex(0);
             return list;
         }
@@ -245,7 +242,7 @@ QFileDialog& TForm1::SaveDialog() {
 
 template <typename Widget>
 Widget* TForm1::Named(std::string_view name) const {
-    auto* widget = centralWidget()->findChild<Widget*>(Text(name));
+    auto* widget = centralWidget()->findChild<Widget*>(qtfront::FromUtf8(name));
     if (!widget)
         qFatal("the window has no control %.*s", static_cast<int>(name.size()), name.data());
     return widget;
@@ -271,7 +268,7 @@ void TForm1::PlaceControls() {
             label->setBuddy(control);
             if (control == txtDescription) lbDescription = label;
         }
-        control->setAccessibleName(Text(field.name));
+        control->setAccessibleName(qtfront::FromUtf8(field.name));
         if (previous) setTabOrder(previous, control);
         previous = control;
     }

@@ -13,16 +13,13 @@
 #include "inputrules.h"
 #include "numbertext.h"
 #include "storedtext.h"
+#include "utf8text.h"
 
 #include <functional>
 
 namespace roster {
 
 namespace {
-
-QString FromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Lines the description's editor shows at once.
 constexpr int kDescriptionLines = 5;
@@ -148,7 +145,7 @@ QWidget* CellDelegate::NumberEditor(QWidget* parent, const army::EditField& fiel
         const auto refuse = [&](const QString& reason) {
             const QString lastValid = edit->property("lastValid").toString();
             emit refused(QStringLiteral("%1: \"%2\" %3; the cell keeps %4")
-                             .arg(FromView(field.name), text, reason,
+                             .arg(qtfront::FromUtf8(field.name), text, reason,
                                   lastValid.isEmpty() ? QStringLiteral("no value") : lastValid));
             edit->setText(lastValid);
         };
@@ -166,7 +163,7 @@ QWidget* CellDelegate::NumberEditor(QWidget* parent, const army::EditField& fiel
         }
         if (!shown && plain != text) shown = plain;
         if (shown && !plain.isEmpty() && *shown != plain) {  // the rule kept to the limits
-            emit refused(FromView(field.name) + QStringLiteral(": ") +
+            emit refused(qtfront::FromUtf8(field.name) + QStringLiteral(": ") +
                          KeptToLimits(plain, field.limit));
         }
         edit->setProperty("lastValid", shown.value_or(text));
@@ -198,7 +195,7 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     auto* list = new QComboBox(parent);
     list->setObjectName(QStringLiteral("listCellEditor"));
     for (std::string_view entry : field.entries)
-        list->addItem(FromView(entry));
+        list->addItem(qtfront::FromUtf8(entry));
     return list;
 }
 

@@ -1,5 +1,7 @@
 #include "columns.h"
 
+#include "utf8text.h"
+
 namespace roster {
 
 int ColumnCount() {
@@ -8,8 +10,7 @@ int ColumnCount() {
 
 QString ColumnTitle(int column) {
     if (column == kFileColumn) return QStringLiteral("File");
-    const std::string_view name = FieldOfColumn(column).name;
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    return qtfront::FromUtf8(FieldOfColumn(column).name);
 }
 
 const army::EditField& FieldOfColumn(int column) {
