@@ -55,11 +55,11 @@ struct EditField {
 };
 
 // Every field a user edits, in the window's tab order.
-inline constexpr std::array<EditField, 25> FieldCatalogue = [] {
+inline constexpr auto FieldCatalogue = [] {
     namespace af = ArmyFields;
     using enum ValueKind;
     constexpr std::span<const std::string_view> kNoList;
-    return std::array<EditField, 25>{{
+    return std::to_array<EditField>({
         // clang-format off
         // field              label              name                     kind         entries              limit  initial  control
         {af::Name,            "Name",            "Name",                  Name,        kNoList,             16,    "",      "txtName"},
@@ -88,7 +88,7 @@ inline constexpr std::array<EditField, 25> FieldCatalogue = [] {
         {af::Description,     "Description",     "Description",           Description, kNoList,             128,   "",      "txtDescription"},
         {af::Sign,            "Sign",            "Sign",                  Number,      kNoList,             65535, "1",     "edSign"},
         // clang-format on
-    }};
+    });
 }();
 
 // Looking rows up.

@@ -40,7 +40,7 @@ consteval const army::EditField* Row(const army::ArmyField& field) {
 
 // The order in which a save takes the fields into the record, as it always has: the first
 // number whose text is no integer stops the save there, with the fields before it taken. The
-// sound marker, derived from Sounds, is set between Sounds and Sign.
+// sound marker, derived from Sounds, is set after these.
 constexpr const army::EditField* kTakenBeforeTheSoundMarker[] = {
     Row(fields::Name),         Row(fields::Description),   Row(fields::Strength),
     Row(fields::Hits),         Row(fields::Move),          Row(fields::View),
@@ -51,10 +51,19 @@ constexpr const army::EditField* kTakenBeforeTheSoundMarker[] = {
     Row(fields::MoveBonus2),   Row(fields::MoveBonus3),    Row(fields::MoveBonus4),
     Row(fields::Facing),       Row(fields::MoveSound),     Row(fields::Sounds),
 };
-constexpr const army::EditField* kTakenAfterTheSoundMarker[] = {Row(fields::Sign)};
-static_assert(std::size(kTakenBeforeTheSoundMarker) + std::size(kTakenAfterTheSoundMarker) ==
-                  army::FieldCatalogue.size(),
-              "a save takes every field of the catalogue");
+// After the sound marker, every other field (Sign), in tab order.
+constexpr auto kTakenAfterTheSoundMarker = [] {
+    constexpr std::size_t count =
+        army::FieldCatalogue.size() - std::size(kTakenBeforeTheSoundMarker);
+    std::array<const army::EditField*, count> rows{};
+    std::size_t i = 0;
+    for (const army::EditField& row : army::FieldCatalogue) {
+        if (std::ranges::find(kTakenBeforeTheSoundMarker, &row) ==
+            std::end(kTakenBeforeTheSoundMarker))
+            rows[i++] = &row;
+    }
+    return rows;
+}();
 
 // The text of a field's label: the catalogue's label, the description's counter before any
 // change.
