@@ -54,42 +54,45 @@ struct EditField {
     std::string_view column = field.name;  // the record field's name: quorvel-arm's column
 };
 
+// The table's rows, spelled with the kinds' and the record fields' short names.
+namespace catalogue_rows {
+namespace af = ArmyFields;
+using enum ValueKind;
+inline constexpr std::span<const std::string_view> kNoList;
+inline constexpr auto kRows = std::to_array<EditField>({
+    // clang-format off
+    // field              label              name                     kind         entries              limit  initial  control
+    {af::Name,            "Name",            "Name",                  Name,        kNoList,             16,    "",      "txtName"},
+    {af::Strength,        "Strength",        "Strength",              Number,      kNoList,             9,     "1",     "edStrength"},
+    {af::Hits,            "Hits",            "Hits",                  Number,      kNoList,             4,     "1",     "edHits"},
+    {af::Move,            "Move",            "Move",                  Number,      kNoList,             99,    "16",    "edMove"},
+    {af::View,            "View",            "View",                  Number,      kNoList,             7,     "1",     "edView"},
+    {af::Medal,           "Medal",           "Medal",                 Number,      kNoList,             100,   "10",    "edMedal"},
+    {af::Cost,            "Cost",            "Cost",                  Number,      kNoList,             10000, "10",    "edCost"},
+    {af::Turns,           "Turns",           "Turns",                 Number,      kNoList,             5,     "1",     "edTurns"},
+    {af::Setup,           "Setup",           "Setup",                 Number,      kNoList,             3000,  "10",    "edSetup"},
+    {af::Upkeep,          "Upkeep",          "Upkeep",                Number,      kNoList,             15,    "1",     "edUpkeep"},
+    {af::SpecialCode,     "Special Ability", "Special Ability",       Special,     SpecialAbilities,    0,     "",      "cbSpecial"},
+    {af::SpecialValue,    "Value",           "Special Ability Value", Number,      kNoList,             9,     "1",     "edSpecial"},
+    {af::CombatTerrain,   "Combat Bonus",    "Combat Bonus",          Terrain,     CombatBonusTerrains, 0,     "",      "cbCombatBonus"},
+    {af::CombatValue,     "Value",           "Combat Bonus Value",    Number,      kNoList,             9,     "1",     "edCombat"},
+    {af::Race,            "Race",            "Race",                  Race,        Races,               0,     "",      "cbRace1"},
+    {af::SecondRace,      "Second Race",     "Second Race",           Race,        Races,               0,     "",      "cbRace2"},
+    {af::MoveBonus1,      "Move bonuses",    "Move bonus 1",          MoveBonus,   MoveBonuses,         0,     "",      "cbMoveBonus1"},
+    {af::MoveBonus2,      "Move bonuses",    "Move bonus 2",          MoveBonus,   MoveBonuses,         0,     "",      "cbMoveBonus2"},
+    {af::MoveBonus3,      "Move bonuses",    "Move bonus 3",          MoveBonus,   MoveBonuses,         0,     "",      "cbMoveBonus3"},
+    {af::MoveBonus4,      "Move bonuses",    "Move bonus 4",          MoveBonus,   MoveBonuses,         0,     "",      "cbMoveBonus4"},
+    {af::MoveSound,       "Move Sound",      "Move Sound",            MoveSound,   MoveSounds,          0,     "",      "cbMoveSound"},
+    {af::Sounds,          "Sounds",          "Sounds",                Number,      kNoList,             16,    "1",     "edSounds"},
+    {af::Facing,          "Facing",          "Facing",                Facing,      Facings,             0,     "",      "cbFacing"},
+    {af::Description,     "Description",     "Description",           Description, kNoList,             128,   "",      "txtDescription"},
+    {af::Sign,            "Sign",            "Sign",                  Number,      kNoList,             65535, "1",     "edSign"},
+    // clang-format on
+});
+}  // namespace catalogue_rows
+
 // Every field a user edits, in the window's tab order.
-inline constexpr auto FieldCatalogue = [] {
-    namespace af = ArmyFields;
-    using enum ValueKind;
-    constexpr std::span<const std::string_view> kNoList;
-    return std::to_array<EditField>({
-        // clang-format off
-        // field              label              name                     kind         entries              limit  initial  control
-        {af::Name,            "Name",            "Name",                  Name,        kNoList,             16,    "",      "txtName"},
-        {af::Strength,        "Strength",        "Strength",              Number,      kNoList,             9,     "1",     "edStrength"},
-        {af::Hits,            "Hits",            "Hits",                  Number,      kNoList,             4,     "1",     "edHits"},
-        {af::Move,            "Move",            "Move",                  Number,      kNoList,             99,    "16",    "edMove"},
-        {af::View,            "View",            "View",                  Number,      kNoList,             7,     "1",     "edView"},
-        {af::Medal,           "Medal",           "Medal",                 Number,      kNoList,             100,   "10",    "edMedal"},
-        {af::Cost,            "Cost",            "Cost",                  Number,      kNoList,             10000, "10",    "edCost"},
-        {af::Turns,           "Turns",           "Turns",                 Number,      kNoList,             5,     "1",     "edTurns"},
-        {af::Setup,           "Setup",           "Setup",                 Number,      kNoList,             3000,  "10",    "edSetup"},
-        {af::Upkeep,          "Upkeep",          "Upkeep",                Number,      kNoList,             15,    "1",     "edUpkeep"},
-        {af::SpecialCode,     "Special Ability", "Special Ability",       Special,     SpecialAbilities,    0,     "",      "cbSpecial"},
-        {af::SpecialValue,    "Value",           "Special Ability Value", Number,      kNoList,             9,     "1",     "edSpecial"},
-        {af::CombatTerrain,   "Combat Bonus",    "Combat Bonus",          Terrain,     CombatBonusTerrains, 0,     "",      "cbCombatBonus"},
-        {af::CombatValue,     "Value",           "Combat Bonus Value",    Number,      kNoList,             9,     "1",     "edCombat"},
-        {af::Race,            "Race",            "Race",                  Race,        Races,               0,     "",      "cbRace1"},
-        {af::SecondRace,      "Second Race",     "Second Race",           Race,        Races,               0,     "",      "cbRace2"},
-        {af::MoveBonus1,      "Move bonuses",    "Move bonus 1",          MoveBonus,   MoveBonuses,         0,     "",      "cbMoveBonus1"},
-        {af::MoveBonus2,      "Move bonuses",    "Move bonus 2",          MoveBonus,   MoveBonuses,         0,     "",      "cbMoveBonus2"},
-        {af::MoveBonus3,      "Move bonuses",    "Move bonus 3",          MoveBonus,   MoveBonuses,         0,     "",      "cbMoveBonus3"},
-        {af::MoveBonus4,      "Move bonuses",    "Move bonus 4",          MoveBonus,   MoveBonuses,         0,     "",      "cbMoveBonus4"},
-        {af::MoveSound,       "Move Sound",      "Move Sound",            MoveSound,   MoveSounds,          0,     "",      "cbMoveSound"},
-        {af::Sounds,          "Sounds",          "Sounds",                Number,      kNoList,             16,    "1",     "edSounds"},
-        {af::Facing,          "Facing",          "Facing",                Facing,      Facings,             0,     "",      "cbFacing"},
-        {af::Description,     "Description",     "Description",           Description, kNoList,             128,   "",      "txtDescription"},
-        {af::Sign,            "Sign",            "Sign",                  Number,      kNoList,             65535, "1",     "edSign"},
-        // clang-format on
-    });
-}();
+inline constexpr auto FieldCatalogue = catalogue_rows::kRows;
 
 // Looking rows up.
 // A row's tab position. REQUIRES: `row` is an element of FieldCatalogue.
