@@ -33,9 +33,10 @@ constexpr char kNewUnitName[] = "New Unit";
 
 // The catalogue's row of a field the window edits; a field without one does not compile.
 consteval const army::EditField* Row(const army::ArmyField& field) {
-    const army::EditField* row = army::CatalogueRowOf(field);
-    if (!row) throw "the field has no row in the catalogue";
-    return row;
+    for (const army::EditField& row : army::FieldCatalogue) {
+        if (row.field.offset == field.offset) return &row;
+    }
+    throw "the field has no row in the catalogue";
 }
 
 // The order in which a save takes the fields into the record, as it always has: the first

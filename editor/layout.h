@@ -3,6 +3,7 @@
 // their tab order are the catalogue's.
 #pragma once
 
+#include <algorithm>
 #include <iterator>
 #include <string_view>
 
@@ -58,11 +59,10 @@ constexpr const Placement* PlacementOf(std::string_view control) {
 }
 
 // Every field of the catalogue has its place, and every place is a field's.
-static_assert([] {
-    for (const army::EditField& f : army::FieldCatalogue) {
-        if (!PlacementOf(f.control)) return false;
-    }
-    return std::size(kLayout) == army::FieldCatalogue.size();
-}());
+static_assert(std::size(kLayout) == army::FieldCatalogue.size() &&
+              std::ranges::all_of(army::FieldCatalogue, [](const army::EditField& f) {
+                  return std::ranges::any_of(
+                      kLayout, [&](const Placement& p) { return p.control == f.control; });
+              }));
 
 }  // namespace editor
