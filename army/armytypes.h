@@ -1,14 +1,14 @@
-// The army file: the record layout and its encodings, the value lists and their codes, and the
-// transfer of one record between memory and a file. No window toolkit is used here.
+// The army file: the record layout and its encodings, the value lists and their codes, the field
+// catalogue, and the transfer of one record between memory and a file. No window toolkit is used
+// here.
 #pragma once
 
-#include "accessiblenames.h"
 #include "armyfile.h"
 #include "codepage.h"
 #include "derive.h"
 #include "errors.h"
+#include "fieldcatalogue.h"
 #include "integers.h"
-#include "numericfields.h"
 #include "record.h"
 #include "shown.h"
 #include "valuelists.h"

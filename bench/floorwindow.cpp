@@ -10,63 +10,32 @@
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 
-#include <span>
 #include <string_view>
 
 #include "appearance.h"
 #include "armytypes.h"
+#include "inputrules.h"
+#include "layout.h"
 
 namespace {
 
-struct Rect {
-    int x, y, width, height;
-};
-
-struct Label {
-    const char* text;
-    int x, y;
-};
-
-// The same geometry as the editor's window, so both windows paint the same area.
-constexpr Rect kName{8, 21, 121, 21};
-constexpr Rect kDescription{8, 67, 209, 72};
-constexpr Rect kNumeric[] = {
-    {251, 20, 43, 21},  {312, 21, 43, 21}, {371, 21, 43, 21}, {430, 21, 43, 21}, {488, 21, 43, 21},
-    {252, 65, 43, 21},  {313, 64, 43, 21}, {370, 64, 43, 21}, {430, 64, 43, 21}, {369, 112, 43, 21},
-    {369, 158, 43, 21}, {93, 158, 40, 21}, {145, 21, 71, 21},
-};
-constexpr Rect kLists[] = {
-    {251, 112, 110, 21}, {252, 158, 110, 21}, {436, 112, 97, 21}, {436, 158, 97, 21},
-    {9, 158, 76, 21},    {143, 158, 76, 21},  {9, 208, 97, 21},   {123, 208, 97, 21},
-    {237, 208, 97, 21},  {355, 208, 97, 21},
-};
-constexpr Label kLabels[] = {
-    {"Name", 8, 5},
-    {"Strength", 250, 4},
-    {"Hits", 314, 4},
-    {"Move", 374, 4},
-    {"View", 434, 4},
-    {"Medal", 488, 4},
-    {"Cost", 253, 50},
-    {"Turns", 313, 50},
-    {"Setup", 373, 50},
-    {"Upkeep", 434, 49},
-    {"Special Ability", 253, 97},
-    {"Value", 370, 98},
-    {"Combat Bonus", 253, 143},
-    {"Value", 370, 143},
-    {"Race", 436, 97},
-    {"Second Race", 436, 143},
-    {"Move bonuses", 11, 192},
-    {"Move Sound", 12, 144},
-    {"Sounds", 95, 142},
-    {"Facing", 146, 142},
-    {"Description (0/128)", 8, 48},
-    {"Sign", 146, 4},
-};
-
-void Place(QWidget* w, const Rect& r) {
-    w->setGeometry(r.x, r.y, r.width, r.height);
+// A field's control as the floor has it: the widget alone, with the initial text or entries.
+QWidget* PlainControl(const army::EditField& field, QWidget* client, QProxyStyle* listStyle) {
+    switch (field.kind) {
+        case army::ValueKind::Name:
+            return new QLineEdit(QStringLiteral("New Unit"), client);
+        case army::ValueKind::Description:
+            return new QPlainTextEdit(client);
+        case army::ValueKind::Number:
+            return new QLineEdit(QString::fromUtf8(field.initialText), client);
+        default: {
+            auto* combo = new QComboBox(client);
+            if (listStyle) combo->setStyle(listStyle);
+            for (std::string_view entry : field.entries)
+                combo->addItem(QString::fromUtf8(entry));
+            return combo;
+        }
+    }
 }
 
 }  // namespace
@@ -85,38 +54,24 @@ FloorWindow::FloorWindow(FloorExtras extras, QWidget* parent) : QMainWindow(pare
         listStyle->setParent(this);
     }
     auto* client = new QWidget(this);
-    client->setFixedSize(554, 250);
+    client->setFixedSize(editor::kClientWidth, editor::kClientHeight);
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    Place(new QLineEdit(QStringLiteral("New Unit"), client), kName);
-    Place(new QPlainTextEdit(client), kDescription);
-    for (std::size_t i = 0; i < army::NumericFields.size(); ++i) {
-        Place(new QLineEdit(QString::fromUtf8(army::NumericFields[i].initialText), client),
-              kNumeric[i]);
+    // The same fields and labels at the same places as the editor's window, so both windows
+    // paint the same area; the labels over the fields, as there.
+    for (const army::EditField& field : army::FieldCatalogue) {
+        const editor::Placement& p = *editor::PlacementOf(field.control);
+        PlainControl(field, client, listStyle)->setGeometry(p.x, p.y, p.width, p.height);
     }
-    const std::span<const std::string_view> lists[] = {
-        army::SpecialAbilities,
-        army::CombatBonusTerrains,
-        army::Races,
-        army::Races,
-        army::MoveSounds,
-        army::Facings,
-        army::MoveBonuses,
-        army::MoveBonuses,
-        army::MoveBonuses,
-        army::MoveBonuses,
-    };
-    for (std::size_t i = 0; i < std::size(lists); ++i) {
-        auto* combo = new QComboBox(client);
-        if (listStyle) combo->setStyle(listStyle);
-        for (std::string_view entry : lists[i])
-            combo->addItem(QString::fromUtf8(entry));
-        Place(combo, kLists[i]);
-    }
-    for (const Label& l : kLabels) {
-        auto* label = new QLabel(QString::fromUtf8(l.text), client);
-        label->move(l.x, l.y);
+    for (const army::EditField& field : army::FieldCatalogue) {
+        const editor::Placement& p = *editor::PlacementOf(field.control);
+        if (!p.label) continue;
+        const QString text = field.kind == army::ValueKind::Description
+                                 ? qtfront::DescriptionCounterText(0)
+                                 : QString::fromUtf8(field.label);
+        auto* label = new QLabel(text, client);
+        label->move(p.labelX, p.labelY);
         label->adjustSize();
     }
 

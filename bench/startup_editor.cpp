@@ -1,5 +1,5 @@
-// The editor's start-up as main.cpp does it (application object, names, version and desktop
-// file name, the window opening the file named on the command line, shown), ended at the
+// The editor's start-up as editor/main.cpp does it (application object, names, version and
+// desktop file name, the window opening the file named on the command line, shown), ended at the
 // window's first paint. main.cpp's answers to --help and --version, which end the program before
 // any of this, are left out. The exit status is 0 only when the window painted and holds the
 // file.
@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "firstpaint.h"
-#include "framework.h"
 #include "frmMain.h"
+#include "program.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    framework::NameApplication(QUORVEL_VERSION);
+    editor::NameApplication(QUORVEL_VERSION);
 
     const std::vector<std::string> args(argv + 1, argv + argc);
     TForm1 Form1(args);

@@ -5,11 +5,11 @@
 
 #include "firstpaint.h"
 #include "floorwindow.h"
-#include "framework.h"
+#include "program.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    framework::NameApplication(QUORVEL_VERSION);
+    editor::NameApplication(QUORVEL_VERSION);
 
     FloorWindow window;
     bench::QuitAtFirstPaint quit(&window);

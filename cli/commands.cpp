@@ -34,7 +34,7 @@ int Check(const std::vector<std::string>& args) {
     bool ok = ReadAll(ExpandArguments(args), loaded);
     for (const LoadedFile& file : loaded) {
         for (const EditField& f : EditFields()) {
-            const Shown shown = Show(file.rec, f);
+            const ShownValue shown = army::ShowValue(file.rec, f);
             if (!shown.windowShows) continue;
             std::cout << Printable(file.path) << ": " << f.column << ": " << Quoted(shown.text)
                       << " is stored; the editor shows " << EditorShows(*shown.windowShows) << '\n';

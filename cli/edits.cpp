@@ -8,7 +8,7 @@ namespace cli {
 
 bool ApplyOrReport(army::TArmyRecord& rec, const EditField& field, const std::string& value,
                    const std::string& where) {
-    const auto refused = Apply(rec, field, value);
+    const auto refused = army::ApplyValue(rec, field, value);
     if (refused) Report(where, std::string(field.column) + ": " + Quoted(value) + " " + *refused);
     return !refused;
 }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "fields.h"
+#include "commandfields.h"
 #include "transaction.h"
 
 namespace cli {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "commandfields.h"
 #include "commands.h"
-#include "fields.h"
 #include "standardoutput.h"
 
 namespace {
@@ -214,7 +214,7 @@ int Complete(const std::vector<std::string>& args) {
     }
     if (args.size() == 2 && args[0] == "values") {
         if (const cli::EditField* f = cli::FindEditField(args[1])) {
-            for (const std::string_view entry : cli::ListEntries(*f))
+            for (const std::string_view entry : f->entries)
                 std::cout << entry << '\n';
         }
         return 0;

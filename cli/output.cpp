@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "fields.h"
+#include "commandfields.h"
 
 namespace cli {
 
@@ -82,12 +82,12 @@ void PrintText(const LoadedFile& file, bool named, bool raw) {
     };
     if (named) std::cout << file.path << '\n';
     for (const EditField& f : EditFields()) {
-        const Shown shown = Show(file.rec, f);
+        const ShownValue shown = army::ShowValue(file.rec, f);
         std::string value = shown.text;
         if (shown.windowShows) {
             value += "  [stored value; the editor shows " + EditorShows(*shown.windowShows) + "]";
         }
-        line(std::string(f.label), value);
+        line(std::string(f.name), value);
     }
     if (raw) {
         for (const RawField& field : RawFields(file.rec))
@@ -99,7 +99,7 @@ std::string JsonObject(const LoadedFile& file, bool raw) {
     std::string out = "  {\"File\": " + Json(file.path);
     std::string storedOnly;
     for (const EditField& f : EditFields()) {
-        const Shown shown = Show(file.rec, f);
+        const ShownValue shown = army::ShowValue(file.rec, f);
         const bool number = f.kind == ValueKind::Number;
         out += ", " + Json(f.column) + ": " + (number ? shown.text : Json(shown.text));
         if (shown.windowShows) {

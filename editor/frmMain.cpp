@@ -14,13 +14,15 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <span>
+#include <iterator>
+#include <type_traits>
 
 #include "appearance.h"
 #include "framework.h"
 #include "inputrules.h"
 #include "layout.h"
 #include "storedtext.h"
+#include "utf8text.h"
 
 namespace {
 
@@ -29,23 +31,46 @@ namespace fields = army::ArmyFields;
 // The name a new unit gets, in the name field at start and by Create New.
 constexpr char kNewUnitName[] = "New Unit";
 
-QString Text(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-// The row of NumericFields of a control; a name without a row stops the program.
-const army::NumericField& NumericFieldOf(std::string_view control) {
-    for (const army::NumericField& field : army::NumericFields) {
-        if (field.control == control) return field;
+// The catalogue's row of a field the window edits; a field without one does not compile.
+consteval const army::EditField* Row(const army::ArmyField& field) {
+    for (const army::EditField& row : army::FieldCatalogue) {
+        if (row.field.offset == field.offset) return &row;
     }
-    qFatal("no numeric field is named %.*s", static_cast<int>(control.size()), control.data());
+    throw "the field has no row in the catalogue";
 }
 
-// The text of a label the layout leaves to the field: a numeric field's label from its row,
-// the description's counter before any change.
-QString LabelTextOf(std::string_view control) {
-    if (control == "txtDescription") return editor::DescriptionCounterText(0);
-    return Text(NumericFieldOf(control).label);
+// The order in which a save takes the fields into the record, as it always has: the first
+// number whose text is no integer stops the save there, with the fields before it taken. The
+// sound marker, derived from Sounds, is set after these.
+constexpr const army::EditField* kTakenBeforeTheSoundMarker[] = {
+    Row(fields::Name),         Row(fields::Description),   Row(fields::Strength),
+    Row(fields::Hits),         Row(fields::Move),          Row(fields::View),
+    Row(fields::Medal),        Row(fields::Cost),          Row(fields::Turns),
+    Row(fields::Setup),        Row(fields::Upkeep),        Row(fields::SpecialCode),
+    Row(fields::SpecialValue), Row(fields::CombatTerrain), Row(fields::CombatValue),
+    Row(fields::Race),         Row(fields::SecondRace),    Row(fields::MoveBonus1),
+    Row(fields::MoveBonus2),   Row(fields::MoveBonus3),    Row(fields::MoveBonus4),
+    Row(fields::Facing),       Row(fields::MoveSound),     Row(fields::Sounds),
+};
+// After the sound marker, every other field (Sign), in tab order.
+constexpr auto kTakenAfterTheSoundMarker = [] {
+    constexpr std::size_t count =
+        army::FieldCatalogue.size() - std::size(kTakenBeforeTheSoundMarker);
+    std::array<const army::EditField*, count> rows{};
+    std::size_t i = 0;
+    for (const army::EditField& row : army::FieldCatalogue) {
+        if (std::ranges::find(kTakenBeforeTheSoundMarker, &row) ==
+            std::end(kTakenBeforeTheSoundMarker))
+            rows[i++] = &row;
+    }
+    return rows;
+}();
+
+// The text of a field's label: the catalogue's label, the description's counter before any
+// change.
+QString LabelTextOf(const army::EditField& field) {
+    if (field.kind == army::ValueKind::Description) return qtfront::DescriptionCounterText(0);
+    return qtfront::FromUtf8(field.label);
 }
 
 // A path from a dialog, spelled as the file system spells it.
@@ -80,78 +105,88 @@ void TForm1::CreateFields() {
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    txtName = new QLineEdit(QString::fromUtf8(kNewUnitName), client);
-    txtName->setValidator(new editor::CodePageValidator(editor::kNameLimit, txtName));
-
-    txtDescription = new QPlainTextEdit(client);
-    txtDescription->setTabChangesFocus(true);
-    txtDescription->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    connect(new editor::DescriptionRules(txtDescription), &editor::DescriptionRules::changed, this,
-            [this](std::size_t stored) {
-                framework::Guard(this, [&] { txtDescriptionChange(stored); });
-            });
-
-    auto* numericKeyFilter = new editor::NumericKeyFilter(this);
-    for (std::size_t i = 0; i < army::NumericFields.size(); ++i) {
-        const army::NumericField& field = army::NumericFields[i];
-        auto* edit = new QLineEdit(QString::fromUtf8(field.initialText), client);
-        edit->setObjectName(QString::fromUtf8(field.control));
-        edit->setMaxLength(field.limit);
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
-        edit->installEventFilter(numericKeyFilter);
-        edit->installEventFilter(this);
-        connect(edit, &QLineEdit::textChanged, this, [this, edit, &field] {
-            framework::Guard(this, [&] { txtNumericChange(edit, field); });
-        });
-        numericEdits[i] = edit;
+    auto* numericKeyFilter = new qtfront::NumericKeyFilter(this);
+    std::size_t numeric = 0;
+    for (const army::EditField& field : army::FieldCatalogue) {
+        QWidget* control = CreateField(field, client, numericKeyFilter);
+        control->setObjectName(qtfront::FromUtf8(field.control));
+        fieldControls_[army::TabPosition(field)] = control;
+        if (field.kind == army::ValueKind::Number)
+            numericEdits[numeric++] = static_cast<QLineEdit*>(control);
     }
-    BindNumericEdits();
-
-    auto list = [client](std::span<const std::string_view> entries) {
-        auto* combo = new QComboBox(client);
-        for (std::string_view entry : entries)
-            combo->addItem(QString::fromUtf8(entry));
-        combo->setCurrentIndex(0);
-        return combo;
-    };
-    cbSpecial = list(army::SpecialAbilities);
-    cbCombatBonus = list(army::CombatBonusTerrains);
-    cbRace1 = list(army::Races);
-    cbRace2 = list(army::Races);
-    cbMoveSound = list(army::MoveSounds);
-    cbFacing = list(army::Facings);
-    cbMoveBonus1 = list(army::MoveBonuses);
-    cbMoveBonus2 = list(army::MoveBonuses);
-    cbMoveBonus3 = list(army::MoveBonuses);
-    cbMoveBonus4 = list(army::MoveBonuses);
-
-    const std::pair<QWidget*, const char*> names[] = {
-        {txtName, "txtName"},           {txtDescription, "txtDescription"},
-        {cbSpecial, "cbSpecial"},       {cbCombatBonus, "cbCombatBonus"},
-        {cbRace1, "cbRace1"},           {cbRace2, "cbRace2"},
-        {cbMoveSound, "cbMoveSound"},   {cbFacing, "cbFacing"},
-        {cbMoveBonus1, "cbMoveBonus1"}, {cbMoveBonus2, "cbMoveBonus2"},
-        {cbMoveBonus3, "cbMoveBonus3"}, {cbMoveBonus4, "cbMoveBonus4"},
-    };
-    for (const auto& [widget, name] : names)
-        widget->setObjectName(QString::fromUtf8(name));
+    BindControls();
 }
 
-// Each numeric member names the row of NumericFields whose edit it is. A member whose name has
-// no row stops the program at once, in every build: the window cannot work without it.
-void TForm1::BindNumericEdits() {
-    const std::pair<QLineEdit * TForm1::*, std::string_view> members[] = {
-        {&TForm1::edStrength, "edStrength"}, {&TForm1::edHits, "edHits"},
-        {&TForm1::edMove, "edMove"},         {&TForm1::edView, "edView"},
-        {&TForm1::edMedal, "edMedal"},       {&TForm1::edCost, "edCost"},
-        {&TForm1::edTurns, "edTurns"},       {&TForm1::edSetup, "edSetup"},
-        {&TForm1::edUpkeep, "edUpkeep"},     {&TForm1::edSpecial, "edSpecial"},
-        {&TForm1::edCombat, "edCombat"},     {&TForm1::edSounds, "edSounds"},
-        {&TForm1::edSign, "edSign"},
-    };
-    static_assert(std::size(members) == army::NumericFields.size());
-    for (const auto& [member, control] : members)
-        this->*member = Named<QLineEdit>(NumericFieldOf(control).control);
+// The control of one row of the catalogue, with its input rules.
+QWidget* TForm1::CreateField(const army::EditField& field, QWidget* client,
+                             QObject* numericKeyFilter) {
+    switch (field.kind) {
+        case army::ValueKind::Name: {
+            auto* edit = new QLineEdit(QString::fromUtf8(kNewUnitName), client);
+            edit->setValidator(new qtfront::CodePageValidator(qtfront::kNameLimit, edit));
+            return edit;
+        }
+        case army::ValueKind::Description: {
+            auto* edit = new QPlainTextEdit(client);
+            edit->setTabChangesFocus(true);
+            edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+            connect(new qtfront::DescriptionRules(edit), &qtfront::DescriptionRules::changed, this,
+                    [this](std::size_t stored) {
+                        framework::Guard(this, [&] { txtDescriptionChange(stored); });
+                    });
+            return edit;
+        }
+        case army::ValueKind::Number: {
+            auto* edit = new QLineEdit(qtfront::FromUtf8(field.initialText), client);
+            edit->setMaxLength(field.limit);
+            edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+            edit->installEventFilter(numericKeyFilter);
+            edit->installEventFilter(this);
+            connect(edit, &QLineEdit::textChanged, this, [this, edit, &field] {
+                framework::Guard(this, [&] { txtNumericChange(edit, field); });
+            });
+            return edit;
+        }
+        default: {
+            auto* list = new QComboBox(client);
+            for (std::string_view entry : field.entries)
+                list->addItem(qtfront::FromUtf8(entry));
+            list->setCurrentIndex(0);
+            return list;
+        }
+    }
+}
+
+// Each control member is the control of the catalogue's row of its name. A member whose name
+// has no row stops the program at once, in every build: the window cannot work without it.
+void TForm1::BindControls() {
+#define QUORVEL_BIND(member) member = Named<std::remove_pointer_t<decltype(member)>>(#member)
+    QUORVEL_BIND(txtName);
+    QUORVEL_BIND(txtDescription);
+    QUORVEL_BIND(edStrength);
+    QUORVEL_BIND(edHits);
+    QUORVEL_BIND(edMove);
+    QUORVEL_BIND(edView);
+    QUORVEL_BIND(edMedal);
+    QUORVEL_BIND(edCost);
+    QUORVEL_BIND(edTurns);
+    QUORVEL_BIND(edSetup);
+    QUORVEL_BIND(edUpkeep);
+    QUORVEL_BIND(edSpecial);
+    QUORVEL_BIND(edCombat);
+    QUORVEL_BIND(edSounds);
+    QUORVEL_BIND(edSign);
+    QUORVEL_BIND(cbSpecial);
+    QUORVEL_BIND(cbCombatBonus);
+    QUORVEL_BIND(cbRace1);
+    QUORVEL_BIND(cbRace2);
+    QUORVEL_BIND(cbMoveSound);
+    QUORVEL_BIND(cbFacing);
+    QUORVEL_BIND(cbMoveBonus1);
+    QUORVEL_BIND(cbMoveBonus2);
+    QUORVEL_BIND(cbMoveBonus3);
+    QUORVEL_BIND(cbMoveBonus4);
+#undef QUORVEL_BIND
 }
 
 void TForm1::CreateMenu() {
@@ -217,33 +252,36 @@ QFileDialog& TForm1::SaveDialog() {
 
 template <typename Widget>
 Widget* TForm1::Named(std::string_view name) const {
-    auto* widget = centralWidget()->findChild<Widget*>(Text(name));
+    auto* widget = centralWidget()->findChild<Widget*>(qtfront::FromUtf8(name));
     if (!widget)
         qFatal("the window has no control %.*s", static_cast<int>(name.size()), name.data());
     return widget;
 }
 
+QWidget* TForm1::ControlOf(const army::EditField& field) const {
+    return fieldControls_[army::TabPosition(field)];
+}
+
 void TForm1::PlaceControls() {
     QWidget* client = centralWidget();
     QWidget* previous = nullptr;
-    for (const editor::Placement& p : editor::kLayout) {
-        auto* control = Named<QWidget>(p.control);
+    for (const army::EditField& field : army::FieldCatalogue) {
+        const editor::Placement& p = *editor::PlacementOf(field.control);
+        QWidget* control = ControlOf(field);
         control->setGeometry(p.x, p.y, p.width, p.height);
         if (p.label) {
             auto* label = new QLabel(client);
             label->setObjectName(QString::fromUtf8(p.label));
-            label->setText(p.labelText ? QString::fromUtf8(p.labelText) : LabelTextOf(p.control));
+            label->setText(LabelTextOf(field));
             label->move(p.labelX, p.labelY);
             label->adjustSize();
             label->setBuddy(control);
-            control->setAccessibleName(label->text());
             if (control == txtDescription) lbDescription = label;
         }
+        control->setAccessibleName(qtfront::FromUtf8(field.name));
         if (previous) setTabOrder(previous, control);
         previous = control;
     }
-    for (const army::AccessibleName& a : army::AccessibleNames)
-        Named<QWidget>(a.control)->setAccessibleName(Text(a.name));
     txtName->setFocus(Qt::OtherFocusReason);
     txtName->selectAll();
 
@@ -266,93 +304,71 @@ void TForm1::FormCreate(const std::vector<std::string>& args) {
 }
 
 void TForm1::LoadArmy() {
-    SetText(txtName, editor::ShownText(army::FieldToStr(ArmyRec, fields::Name)));
-    const QString description =
-        editor::ShownDescription(army::FieldToStr(ArmyRec, fields::Description));
-    if (editor::DescriptionShown(*txtDescription) != description) {
-        txtDescription->setPlainText(description);
-    }
+    for (const army::EditField& field : army::FieldCatalogue)
+        ShowField(field);
     SetCaptionFromRecord();
+}
 
-    auto show = [this](QLineEdit* edit, const army::ArmyField& field) {
-        SetText(edit, QString::number(army::GetNumber(ArmyRec, field)));
-    };
-    show(edStrength, fields::Strength);
-    show(edHits, fields::Hits);
-    show(edMove, fields::Move);
-    show(edView, fields::View);
-    show(edMedal, fields::Medal);
-    show(edCost, fields::Cost);
-    show(edTurns, fields::Turns);
-    show(edSetup, fields::Setup);
-    show(edUpkeep, fields::Upkeep);
-    show(edCombat, fields::CombatValue);
-    show(edSpecial, fields::SpecialValue);
-
-    auto number = [this](const army::ArmyField& field) { return army::GetNumber(ArmyRec, field); };
-    auto text = [this](const army::ArmyField& field) { return army::FieldToStr(ArmyRec, field); };
-    cbSpecial->setCurrentIndex(0);
-    cbSpecial->setCurrentIndex(army::ShownSpecialIndex(number(fields::SpecialCode)));
-    cbCombatBonus->setCurrentIndex(army::ShownTerrainIndex(text(fields::CombatTerrain)));
-    cbRace1->setCurrentIndex(army::ShownRaceIndex(text(fields::Race), cbRace1->currentIndex()));
-    cbRace2->setCurrentIndex(
-        army::ShownRaceIndex(text(fields::SecondRace), cbRace2->currentIndex()));
-    cbMoveBonus1->setCurrentIndex(army::ShownMoveBonusIndex(text(fields::MoveBonus1)));
-    cbMoveBonus2->setCurrentIndex(army::ShownMoveBonusIndex(text(fields::MoveBonus2)));
-    cbMoveBonus3->setCurrentIndex(army::ShownMoveBonusIndex(text(fields::MoveBonus3)));
-    cbMoveBonus4->setCurrentIndex(army::ShownMoveBonusIndex(text(fields::MoveBonus4)));
-    cbFacing->setCurrentIndex(army::FacingIndex(number(fields::Facing)));
-    cbMoveSound->setCurrentIndex(army::MoveSoundIndex(number(fields::MoveSound)));
-
-    show(edSounds, fields::Sounds);
-    show(edSign, fields::Sign);
+void TForm1::ShowField(const army::EditField& field) {
+    QWidget* control = ControlOf(field);
+    switch (field.kind) {
+        case army::ValueKind::Name:
+            SetText(txtName, qtfront::ShownText(army::FieldToStr(ArmyRec, field.field)));
+            return;
+        case army::ValueKind::Description: {
+            const QString description =
+                qtfront::ShownDescription(army::FieldToStr(ArmyRec, field.field));
+            if (qtfront::DescriptionShown(*txtDescription) != description) {
+                txtDescription->setPlainText(description);
+            }
+            return;
+        }
+        case army::ValueKind::Number:
+            SetText(static_cast<QLineEdit*>(control),
+                    QString::number(army::GetNumber(ArmyRec, field.field)));
+            return;
+        default: {
+            auto* list = static_cast<QComboBox*>(control);
+            // The special ability's list starts over from its first entry.
+            if (field.kind == army::ValueKind::Special) list->setCurrentIndex(0);
+            list->setCurrentIndex(army::ShownEntry(ArmyRec, field, list->currentIndex()));
+        }
+    }
 }
 
 void TForm1::CollectArmy(const std::string& path) {
-    auto parse = [this](const QLineEdit* edit, const army::ArmyField& field) {
-        army::PutNumber(ArmyRec, field, army::StrToInt(edit->text().toStdString()));
-    };
-    auto lowerCaseOf = [](const QComboBox* list) {
-        return army::LowerCase(list->currentText().toStdString());
-    };
-
-    army::StrToField(ArmyRec, fields::Name, editor::StoredName(txtName->text()));
-    army::StrToField(ArmyRec, fields::Description,
-                     editor::StoredDescription(editor::DescriptionShown(*txtDescription)));
-    parse(edStrength, fields::Strength);
-    parse(edHits, fields::Hits);
-    parse(edMove, fields::Move);
-    parse(edView, fields::View);
-    parse(edMedal, fields::Medal);
-    parse(edCost, fields::Cost);
-    parse(edTurns, fields::Turns);
-    parse(edSetup, fields::Setup);
-    parse(edUpkeep, fields::Upkeep);
-    army::PutNumber(ArmyRec, fields::SpecialCode,
-                    army::SpecialCodeOf(cbSpecial->currentText().toStdString()));
-    if (edSpecial->text().isEmpty()) {
-        army::PutNumber(ArmyRec, fields::SpecialValue, 0);
-    } else {
-        parse(edSpecial, fields::SpecialValue);
-    }
-    const int terrain = cbCombatBonus->currentIndex();
-    army::StrToField(
-        ArmyRec, fields::CombatTerrain,
-        terrain == army::kNoEntry ? std::string() : army::StoredName(army::TerrainList, terrain));
-    parse(edCombat, fields::CombatValue);
-    army::StrToField(ArmyRec, fields::Race, lowerCaseOf(cbRace1));
-    army::StrToField(ArmyRec, fields::SecondRace, lowerCaseOf(cbRace2));
-    army::StrToField(ArmyRec, fields::MoveBonus1, lowerCaseOf(cbMoveBonus1));
-    army::StrToField(ArmyRec, fields::MoveBonus2, lowerCaseOf(cbMoveBonus2));
-    army::StrToField(ArmyRec, fields::MoveBonus3, lowerCaseOf(cbMoveBonus3));
-    army::StrToField(ArmyRec, fields::MoveBonus4, lowerCaseOf(cbMoveBonus4));
-    army::PutNumber(ArmyRec, fields::Facing, cbFacing->currentIndex());
-    army::PutNumber(ArmyRec, fields::MoveSound, army::MoveSoundNumber(cbMoveSound->currentIndex()));
-    parse(edSounds, fields::Sounds);
+    for (const army::EditField* field : kTakenBeforeTheSoundMarker)
+        CollectField(*field);
     army::PutNumber(ArmyRec, fields::SoundMarker,
                     army::SoundMarkerFor(army::GetNumber(ArmyRec, fields::Sounds)));
-    parse(edSign, fields::Sign);
+    for (const army::EditField* field : kTakenAfterTheSoundMarker)
+        CollectField(*field);
     army::StrToField(ArmyRec, fields::FileStem, army::FileStemOf(path));
+}
+
+// A number's text that is no integer throws ConvertError; the special ability's value alone
+// takes an empty text as 0.
+void TForm1::CollectField(const army::EditField& field) {
+    QWidget* control = ControlOf(field);
+    switch (field.kind) {
+        case army::ValueKind::Name:
+            army::StrToField(ArmyRec, field.field, qtfront::StoredText(txtName->text()));
+            return;
+        case army::ValueKind::Description:
+            army::StrToField(
+                ArmyRec, field.field,
+                qtfront::StoredDescription(qtfront::DescriptionShown(*txtDescription)));
+            return;
+        case army::ValueKind::Number: {
+            const QString text = static_cast<QLineEdit*>(control)->text();
+            const bool emptyIsZero = field.field.offset == fields::SpecialValue.offset;
+            army::PutNumber(ArmyRec, field.field,
+                            emptyIsZero && text.isEmpty() ? 0 : army::StrToInt(text.toStdString()));
+            return;
+        }
+        default:
+            army::PutEntry(ArmyRec, field, static_cast<QComboBox*>(control)->currentIndex());
+    }
 }
 
 void TForm1::SaveArmy(const std::string& path) {
@@ -402,7 +418,7 @@ void TForm1::miExitClick() {
 }
 
 void TForm1::SetCaptionFromRecord() {
-    SetCaption(editor::ShownText(army::FieldToStr(ArmyRec, fields::Name)));
+    SetCaption(qtfront::ShownText(army::FieldToStr(ArmyRec, fields::Name)));
 }
 
 // The name as it is, then the application's title. Qt takes "[*]" in a title as the place of
@@ -416,24 +432,24 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit && event->type() == QEvent::FocusOut &&
         std::find(numericEdits.begin(), numericEdits.end(), edit) != numericEdits.end() &&
-        editor::CountsAsLeaving(static_cast<QFocusEvent*>(event)->reason())) {
+        qtfront::CountsAsLeaving(static_cast<QFocusEvent*>(event)->reason())) {
         framework::Guard(this, [&] { NumericExit(edit); });
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::txtNumericChange(QLineEdit* edit, const army::NumericField& field) {
-    if (const auto shown = editor::NumericChangeText(edit->text(), edit->hasFocus(), field)) {
+void TForm1::txtNumericChange(QLineEdit* edit, const army::EditField& field) {
+    if (const auto shown = qtfront::NumericChangeText(edit->text(), edit->hasFocus(), field)) {
         edit->setText(*shown);
         edit->setCursorPosition(0);
     }
 }
 
 void TForm1::NumericExit(QLineEdit* edit) {
-    if (edit->text().isEmpty()) edit->setText(editor::kLeftEmptyText);
+    if (edit->text().isEmpty()) edit->setText(qtfront::kLeftEmptyText);
 }
 
 void TForm1::txtDescriptionChange(std::size_t storedLength) {
-    lbDescription->setText(editor::DescriptionCounterText(storedLength));
+    lbDescription->setText(qtfront::DescriptionCounterText(storedLength));
     lbDescription->adjustSize();
 }

@@ -100,17 +100,24 @@ class TForm1 : public QMainWindow {
 
   private:
     void CreateFields();
-    void BindNumericEdits();
+    QWidget* CreateField(const army::EditField& field, QWidget* client, QObject* numericKeyFilter);
+    void BindControls();
     void CreateMenu();
     QFileDialog* CreateDialog(const char* name, bool save);
     void PlaceControls();
     // The control of that name; a missing one stops the program.
     template <typename Widget>
     Widget* Named(std::string_view name) const;
+    // The control of a row of army::FieldCatalogue.
+    QWidget* ControlOf(const army::EditField& field) const;
     void FormCreate(const std::vector<std::string>& args);
 
-    // Input rules of the numeric edits (the key filter is an editor::NumericKeyFilter).
-    void txtNumericChange(QLineEdit* edit, const army::NumericField& field);
+    // One field's part of LoadArmy and of CollectArmy.
+    void ShowField(const army::EditField& field);
+    void CollectField(const army::EditField& field);
+
+    // Input rules of the numeric edits (the key filter is an qtfront::NumericKeyFilter).
+    void txtNumericChange(QLineEdit* edit, const army::EditField& field);
     void NumericExit(QLineEdit* edit);
     // The description's counter, after a change the description's rules let stand.
     void txtDescriptionChange(std::size_t storedLength);
@@ -120,4 +127,6 @@ class TForm1 : public QMainWindow {
 
     // The folder the first file dialog made started in, where the other one starts too.
     QString dialogStartFolder_;
+    // The controls of army::FieldCatalogue's rows, by tab position.
+    std::array<QWidget*, army::FieldCatalogue.size()> fieldControls_{};
 };

@@ -13,16 +13,13 @@
 #include "inputrules.h"
 #include "numbertext.h"
 #include "storedtext.h"
+#include "utf8text.h"
 
 #include <functional>
 
 namespace roster {
 
 namespace {
-
-QString FromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Lines the description's editor shows at once.
 constexpr int kDescriptionLines = 5;
@@ -46,24 +43,24 @@ class NumericCellKeys : public QObject {
             case Qt::Key_Escape:
                 return false;
             default:
-                return editor::DiscardsNumericKey(key);
+                return qtfront::DiscardsNumericKey(key);
         }
     }
 };
 
 // The name's rule, saying in `said` when it left characters out of what was typed or pasted.
-class NameCellValidator : public editor::CodePageValidator {
+class NameCellValidator : public qtfront::CodePageValidator {
   public:
     NameCellValidator(QObject* parent, std::function<void(const QString&)> said)
-        : CodePageValidator(editor::kNameLimit, parent), said_(std::move(said)) {}
+        : CodePageValidator(qtfront::kNameLimit, parent), said_(std::move(said)) {}
     State validate(QString& input, int& pos) const override {
         const QString before = input;
         const State state = CodePageValidator::validate(input, pos);
         if (input == before) return state;
-        said_(editor::StorableOnly(before) != before
+        said_(qtfront::StorableOnly(before) != before
                   ? QStringLiteral("Name: characters an army file cannot store were left out")
                   : QStringLiteral("Name: cut to the %1 characters a name holds")
-                        .arg(editor::kNameLimit));
+                        .arg(qtfront::kNameLimit));
         return state;
     }
 
@@ -83,18 +80,18 @@ class DescriptionCellEditor : public QPlainTextEdit {
         counter_->setAutoFillBackground(true);
         counter_->setContentsMargins(4, 0, 4, 0);
         setViewportMargins(0, 0, 0, counter_->sizeHint().height());
-        auto* rules = new editor::DescriptionRules(this);
-        connect(rules, &editor::DescriptionRules::changed, this, &DescriptionCellEditor::Count);
-        connect(rules, &editor::DescriptionRules::cut, this, [said](bool unstorable) {
+        auto* rules = new qtfront::DescriptionRules(this);
+        connect(rules, &qtfront::DescriptionRules::changed, this, &DescriptionCellEditor::Count);
+        connect(rules, &qtfront::DescriptionRules::cut, this, [said](bool unstorable) {
             said(unstorable ? QStringLiteral("Description: characters an army file cannot "
                                              "store were left out")
                             : QStringLiteral("Description: cut to the %1 bytes a description "
                                              "holds (a line break takes two)")
-                                  .arg(editor::kDescriptionLimit));
+                                  .arg(qtfront::kDescriptionLimit));
         });
     }
     void Count(std::size_t storedLength) {
-        counter_->setText(editor::DescriptionCounterText(storedLength));
+        counter_->setText(qtfront::DescriptionCounterText(storedLength));
         PlaceCounter();
     }
 
@@ -135,10 +132,10 @@ std::function<void(const QString&)> CellDelegate::Say() const {
     return [this](const QString& message) { emit refused(message); };
 }
 
-QWidget* CellDelegate::NumberEditor(QWidget* parent, const cli::EditField& field) const {
+QWidget* CellDelegate::NumberEditor(QWidget* parent, const army::EditField& field) const {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QStringLiteral("numberCellEditor"));
-    edit->setMaxLength(field.numeric->limit);
+    edit->setMaxLength(field.limit);
     edit->installEventFilter(new NumericCellKeys(edit));
     // The numeric change rule, with the text it last let stand to go back to: a paste of a text
     // that is no number is taken back at once, and said in the status bar, never in a box
@@ -148,7 +145,7 @@ QWidget* CellDelegate::NumberEditor(QWidget* parent, const cli::EditField& field
         const auto refuse = [&](const QString& reason) {
             const QString lastValid = edit->property("lastValid").toString();
             emit refused(QStringLiteral("%1: \"%2\" %3; the cell keeps %4")
-                             .arg(FromView(field.label), text, reason,
+                             .arg(qtfront::FromUtf8(field.name), text, reason,
                                   lastValid.isEmpty() ? QStringLiteral("no value") : lastValid));
             edit->setText(lastValid);
         };
@@ -157,18 +154,17 @@ QWidget* CellDelegate::NumberEditor(QWidget* parent, const cli::EditField& field
         const QString& plain = std::get<QString>(read);
         std::optional<QString> shown;
         try {
-            shown = editor::NumericChangeText(plain, edit->hasFocus(), *field.numeric);
+            shown = qtfront::NumericChangeText(plain, edit->hasFocus(), field);
         } catch (const army::ConvertError&) {
             // Digits beyond any integer are above the limit too.
             static const QRegularExpression digits(QStringLiteral("^-?\\d+$"));
             if (!digits.match(plain).hasMatch()) return refuse(QStringLiteral("is no number"));
-            shown = plain.startsWith(u'-') ? QStringLiteral("0")
-                                           : QString::number(field.numeric->limit);
+            shown = plain.startsWith(u'-') ? QStringLiteral("0") : QString::number(field.limit);
         }
         if (!shown && plain != text) shown = plain;
         if (shown && !plain.isEmpty() && *shown != plain) {  // the rule kept to the limits
-            emit refused(FromView(field.label) + QStringLiteral(": ") +
-                         KeptToLimits(plain, field.numeric->limit));
+            emit refused(qtfront::FromUtf8(field.name) + QStringLiteral(": ") +
+                         KeptToLimits(plain, field.limit));
         }
         edit->setProperty("lastValid", shown.value_or(text));
         if (shown) {
@@ -181,25 +177,25 @@ QWidget* CellDelegate::NumberEditor(QWidget* parent, const cli::EditField& field
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                     const QModelIndex& index) const {
-    const cli::EditField& field = FieldOfColumn(index.column());
+    const army::EditField& field = FieldOfColumn(index.column());
     switch (field.kind) {
-        case cli::ValueKind::Number:
+        case army::ValueKind::Number:
             return NumberEditor(parent, field);
-        case cli::ValueKind::Name: {
+        case army::ValueKind::Name: {
             auto* edit = new QLineEdit(parent);
             edit->setObjectName(QStringLiteral("nameCellEditor"));
             edit->setValidator(new NameCellValidator(edit, Say()));
             return edit;
         }
-        case cli::ValueKind::Description:
+        case army::ValueKind::Description:
             return new DescriptionCellEditor(parent, Say());
         default:
             break;
     }
     auto* list = new QComboBox(parent);
     list->setObjectName(QStringLiteral("listCellEditor"));
-    for (std::string_view entry : cli::ListEntries(field))
-        list->addItem(FromView(entry));
+    for (std::string_view entry : field.entries)
+        list->addItem(qtfront::FromUtf8(entry));
     return list;
 }
 
@@ -223,12 +219,12 @@ void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     if (auto* list = qobject_cast<QComboBox*>(editor)) {
         if (list->currentIndex() >= 0) model->setData(index, list->currentText());
     } else if (auto* lines = qobject_cast<QPlainTextEdit*>(editor)) {
-        model->setData(index, editor::DescriptionShown(*lines));
+        model->setData(index, qtfront::DescriptionShown(*lines));
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-        const bool number = FieldOfColumn(index.column()).kind == cli::ValueKind::Number;
+        const bool number = FieldOfColumn(index.column()).kind == army::ValueKind::Number;
         // Leaving a numeric cell empty stores what leaving an empty numeric field shows.
         model->setData(index,
-                       number && edit->text().isEmpty() ? editor::kLeftEmptyText : edit->text());
+                       number && edit->text().isEmpty() ? qtfront::kLeftEmptyText : edit->text());
     }
 }
 

@@ -14,7 +14,7 @@
 #include <span>
 #include <string_view>
 
-#include "fields.h"
+#include "fieldcatalogue.h"
 
 namespace roster {
 
@@ -39,7 +39,7 @@ class CellDelegate : public QStyledItemDelegate {
     bool eventFilter(QObject* editor, QEvent* event) override;
 
   private:
-    QWidget* NumberEditor(QWidget* parent, const cli::EditField& field) const;
+    QWidget* NumberEditor(QWidget* parent, const army::EditField& field) const;
     // A function that says a line through refused().
     std::function<void(const QString&)> Say() const;
 };

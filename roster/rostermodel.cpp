@@ -11,6 +11,7 @@
 #include <set>
 
 #include "columns.h"
+#include "utf8text.h"
 
 namespace roster {
 
@@ -19,10 +20,6 @@ namespace {
 const QColor kEditedCellColour(255, 236, 160);
 const QColor kErrorColour(176, 0, 32);
 const QColor kReadOnlyColour(110, 110, 110);
-
-QString FromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string FieldBytesOf(const army::TArmyRecord& rec, int column) {
     const auto bytes = army::FieldBytes(rec, FieldOfColumn(column).field);
@@ -44,7 +41,7 @@ QString WindowShowsTip(const std::string& windowShows) {
     if (windowShows.empty())
         return QStringLiteral("Kept as stored; the Unit Editor shows no entry");
     return QStringLiteral("Kept as stored; the Unit Editor shows \"%1\"")
-        .arg(FromUtf8(windowShows));
+        .arg(qtfront::FromUtf8(windowShows));
 }
 
 // One undoable step: new bytes for some fields of some rows.
@@ -99,13 +96,13 @@ class FieldEdit : public QUndoCommand {
 std::string CellUtf8(const UnitFile& unit, int column) {
     if (column == kFileColumn) return unit.fileName.toStdString();
     if (!unit.Readable()) return column == kFileColumn + 1 ? unit.error.toStdString() : "";
-    return cli::Show(unit.edited, FieldOfColumn(column)).text;
+    return army::ShowValue(unit.edited, FieldOfColumn(column)).text;
 }
 
 }  // namespace
 
 QString CellText(const UnitFile& unit, int column) {
-    return column == kFileColumn ? unit.fileName : FromUtf8(CellUtf8(unit, column));
+    return column == kFileColumn ? unit.fileName : qtfront::FromUtf8(CellUtf8(unit, column));
 }
 
 QString SearchTextOf(const UnitFile& unit) {
@@ -116,7 +113,7 @@ QString SearchTextOf(const UnitFile& unit) {
         text += CellUtf8(unit, c);
         text += '\x1F';
     }
-    return FromUtf8(text).toCaseFolded();
+    return qtfront::FromUtf8(text).toCaseFolded();
 }
 
 RosterModel::RosterModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -171,8 +168,8 @@ QVariant RosterModel::CellData(const UnitFile& unit, int column, int role) const
                 return {};
         }
     }
-    const cli::EditField& field = FieldOfColumn(column);
-    const bool lines = field.kind == cli::ValueKind::Description;
+    const army::EditField& field = FieldOfColumn(column);
+    const bool lines = field.kind == army::ValueKind::Description;
     switch (role) {
         case Qt::DisplayRole:
             return lines ? FirstLine(CellText(unit, column)) : CellText(unit, column);
@@ -182,17 +179,17 @@ QVariant RosterModel::CellData(const UnitFile& unit, int column, int role) const
             if (!IsNumberColumn(column)) return {};
             return army::GetNumber(unit.edited, field.field);
         case Qt::FontRole: {
-            if (!cli::Show(unit.edited, field).windowShows) return {};
+            if (!army::ShowValue(unit.edited, field).windowShows) return {};
             QFont italic;
             italic.setItalic(true);
             return italic;
         }
         case Qt::ToolTipRole:
         case Qt::AccessibleDescriptionRole: {
-            const cli::Shown shown = cli::Show(unit.edited, field);
+            const army::ShownValue shown = army::ShowValue(unit.edited, field);
             QString tip = shown.windowShows ? WindowShowsTip(*shown.windowShows) : QString();
             if (lines && role == Qt::ToolTipRole && shown.text.find('\n') != std::string::npos) {
-                tip = FromUtf8(shown.text) + (tip.isEmpty() ? QString() : u'\n' + tip);
+                tip = qtfront::FromUtf8(shown.text) + (tip.isEmpty() ? QString() : u'\n' + tip);
             }
             if (roster::CellEdited(unit, column)) {
                 tip += (tip.isEmpty() ? QString() : QStringLiteral("; ")) +
@@ -436,8 +433,8 @@ std::vector<Refusal> RosterModel::SetValues(const std::vector<CellValue>& values
         }
         army::TArmyRecord& rec = working.try_emplace(v.row, Unit(v.row).edited).first->second;
         const std::string before = FieldBytesOf(rec, v.column);
-        if (auto why = cli::Apply(rec, FieldOfColumn(v.column), v.text.toStdString())) {
-            refused.push_back({v.row, v.column, v.text, FromUtf8(*why)});
+        if (auto why = army::ApplyValue(rec, FieldOfColumn(v.column), v.text.toStdString())) {
+            refused.push_back({v.row, v.column, v.text, qtfront::FromUtf8(*why)});
             continue;
         }
         std::string after = FieldBytesOf(rec, v.column);

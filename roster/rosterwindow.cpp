@@ -85,7 +85,7 @@ std::optional<QString> AsPastedNumber(CellValue& value, QString& note) {
     } catch (const army::ConvertError&) {
         return QStringLiteral("is not a valid integer value");
     }
-    const army::NumericField& field = *FieldOfColumn(value.column).numeric;
+    const army::EditField& field = FieldOfColumn(value.column);
     const std::int64_t kept = army::ClampToLimit(field, number);
     if (kept != number) note = KeptToLimits(plain, field.limit);
     value.text = QString::number(kept);

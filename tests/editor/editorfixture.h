@@ -20,6 +20,7 @@
 #include "armytypes.h"
 #include "framework.h"
 #include "frmMain.h"
+#include "program.h"
 
 // Records what the framework would have shown or sounded.
 struct FrameworkRecorder {
@@ -51,7 +52,7 @@ class WindowTest : public QObject {
     void UseRealErrorBox() { framework::SetErrorBoxFunction(nullptr); }
 
   private slots:
-    void initTestCase() { framework::NameApplication("test"); }
+    void initTestCase() { editor::NameApplication("test"); }
     void init() { recorder_ = std::make_unique<FrameworkRecorder>(); }
     void cleanup() {
         const QStringList unexpected = std::exchange(recorder_->errors, {});

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QFont>
 #include <QTest>
 
 #include "armyfolder.h"
 #include "columns.h"
+#include "frmMain.h"
 #include "rosterfixture.h"
 #include "rostermodel.h"
 #include "tsv.h"
@@ -34,36 +36,30 @@ class ModelTest : public QObject {
     QTemporaryDir dir_;
 };
 
+// The editor window's own focus chain, read the way a user goes through it: from the field that
+// has the focus when the window opens, Tab after Tab until the focus is back there. Each field
+// by its accessible name.
+QStringList EditorWindowTabOrder() {
+    TForm1 window;
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window)) qWarning("the editor window did not become active");
+    QStringList names;
+    QWidget* const first = QApplication::focusWidget();
+    for (QWidget* at = first; at && names.size() < 100;) {
+        names << at->accessibleName();
+        QTest::keyClick(at, Qt::Key_Tab);
+        at = QApplication::focusWidget();
+        if (at == first) break;
+    }
+    return names;
+}
+
 void ModelTest::columnsFollowTheWindowsTabOrder() {
     QStringList titles;
     for (int c = 0; c < roster::ColumnCount(); ++c)
         titles << roster::ColumnTitle(c);
-    QCOMPARE(titles, QStringList({"File",
-                                  "Name",
-                                  "Strength",
-                                  "Hits",
-                                  "Move",
-                                  "View",
-                                  "Medal",
-                                  "Cost",
-                                  "Turns",
-                                  "Setup",
-                                  "Upkeep",
-                                  "Special Ability",
-                                  "Special Ability Value",
-                                  "Combat Bonus",
-                                  "Combat Bonus Value",
-                                  "Race",
-                                  "Second Race",
-                                  "Move bonus 1",
-                                  "Move bonus 2",
-                                  "Move bonus 3",
-                                  "Move bonus 4",
-                                  "Move Sound",
-                                  "Sounds",
-                                  "Facing",
-                                  "Description",
-                                  "Sign"}));
+    QCOMPARE(titles, QStringList{"File"} + EditorWindowTabOrder());
 }
 
 void ModelTest::showsStoredValues_data() {

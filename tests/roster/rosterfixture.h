@@ -33,7 +33,7 @@ inline army::TArmyRecord Unit(const char* name, unsigned strength, unsigned cost
     army::StrToField(rec, f::Description, "A line\r\nand another");
     army::StrToField(rec, f::FileStem, "old");
     for (const auto& n : army::NumericFields)
-        army::PutNumber(rec, n.field, 1);
+        army::PutNumber(rec, n->field, 1);
     army::PutNumber(rec, f::Strength, strength);
     army::PutNumber(rec, f::Cost, cost);
     army::StrToField(rec, f::Race, race);

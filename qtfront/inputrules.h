@@ -24,7 +24,7 @@
 class QKeyEvent;
 class QPlainTextEdit;
 
-namespace editor {
+namespace qtfront {
 
 // Text field limits, in stored bytes (one a character; a description's line break takes two).
 inline constexpr int kNameLimit = static_cast<int>(sizeof(army::TArmyRecord::Name));
@@ -51,7 +51,7 @@ class NumericKeyFilter : public QObject {
 // is that already, or it is empty while the field has the focus). A text that is no integer
 // throws army::ConvertError ("'%s' is not a valid integer value"); the field keeps it.
 std::optional<QString> NumericChangeText(const QString& text, bool hasFocus,
-                                         const army::NumericField& field);
+                                         const army::EditField& field);
 
 // Numeric leave rule: a field left empty shows kLeftEmptyText once the focus moved to another
 // field for one of these reasons; a menu, a popup or another window taking it does not count.
@@ -85,4 +85,4 @@ class DescriptionRules : public QObject {
     int insertLen_ = 0;
 };
 
-}  // namespace editor
+}  // namespace qtfront

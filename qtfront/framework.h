@@ -15,22 +15,6 @@ class QWidget;
 
 namespace framework {
 
-// Held while the application object connects to the display: without a display, Qt would end
-// the program with a fatal message of several lines and a core dump; the user gets the one line
-// "no display to open the window on" and exit status 1 instead. Qt's platform messages are held
-// back meanwhile.
-class NoDisplayGuard {
-  public:
-    NoDisplayGuard();
-    ~NoDisplayGuard();
-    NoDisplayGuard(const NoDisplayGuard&) = delete;
-    NoDisplayGuard& operator=(const NoDisplayGuard&) = delete;
-};
-
-// Names the application: its program name, the title shown in captions and error boxes
-// ("Quorvel Unit Editor"), its version and its desktop entry.
-void NameApplication(const char* version);
-
 // The message as the error box shows it: a full stop is added when the message is not empty
 // and its last character's code is above that of '.'.
 QString WithFullStop(const QString& message);

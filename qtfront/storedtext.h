@@ -3,7 +3,7 @@
 //
 // Offers:
 //   ShownText, ShownDescription   stored bytes -> the text a widget shows
-//   StoredName, StoredDescription a widget's text -> the bytes the record stores
+//   StoredText, StoredDescription a widget's text -> the bytes the record stores
 //   StorableOnly                  a text without the characters the code page cannot hold
 //   DescriptionAccepts            whether a character may stand in a shown description
 //   DescriptionShown              a QPlainTextEdit's description, read past Qt's conversions
@@ -19,7 +19,7 @@
 
 class QPlainTextEdit;
 
-namespace editor {
+namespace qtfront {
 
 // Stored bytes as the characters of the code page.
 QString ShownText(std::string_view bytes);
@@ -27,8 +27,8 @@ QString ShownText(std::string_view bytes);
 // visible symbol.
 QString ShownDescription(std::string_view bytes);
 
-// The bytes that store a name; characters the code page cannot hold are left out.
-std::string StoredName(const QString& text);
+// The bytes that store a text (the name); characters the code page cannot hold are left out.
+std::string StoredText(const QString& text);
 // The bytes that store a shown description; characters it cannot hold are left out.
 std::string StoredDescription(const QString& shown);
 
@@ -56,4 +56,4 @@ class CodePageValidator : public QValidator {
     int limit_;
 };
 
-}  // namespace editor
+}  // namespace qtfront

@@ -7,7 +7,7 @@
 
 #include "armytypes.h"
 
-namespace editor {
+namespace qtfront {
 
 QString ShownText(std::string_view bytes) {
     return QString::fromStdU32String(army::BytesToChars(bytes));
@@ -17,7 +17,7 @@ QString ShownDescription(std::string_view bytes) {
     return QString::fromStdU32String(army::DescriptionToChars(bytes));
 }
 
-std::string StoredName(const QString& text) {
+std::string StoredText(const QString& text) {
     return army::CharsToBytes(StorableOnly(text).toStdU32String()).value_or(std::string());
 }
 
@@ -74,4 +74,4 @@ QValidator::State CodePageValidator::validate(QString& input, int& pos) const {
     return Acceptable;
 }
 
-}  // namespace editor
+}  // namespace qtfront

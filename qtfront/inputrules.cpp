@@ -10,7 +10,7 @@
 
 #include "storedtext.h"
 
-namespace editor {
+namespace qtfront {
 
 namespace {
 
@@ -69,7 +69,7 @@ bool NumericKeyFilter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::optional<QString> NumericChangeText(const QString& text, bool hasFocus,
-                                         const army::NumericField& field) {
+                                         const army::EditField& field) {
     if (text.isEmpty() && hasFocus) return std::nullopt;
     const std::int64_t value = army::ClampToLimit(field, army::StrToInt(text.toStdString()));
     QString shown = QString::number(value);
@@ -150,4 +150,4 @@ void DescriptionRules::CutToFit() {
     cursor.endEditBlock();  // the removal is a change of its own, which emits changed()
 }
 
-}  // namespace editor
+}  // namespace qtfront

@@ -1,9 +1,5 @@
 #include "framework.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -28,36 +24,6 @@ FileDialogFunction& FileDialogHook() {
 }
 
 }  // namespace
-
-namespace {
-
-QtMessageHandler previousMessageHandler = nullptr;
-
-void NoDisplayHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtFatalMsg) {
-        std::fputs("no display to open the window on\n", stderr);
-        std::_Exit(1);
-    }
-    if (context.category && std::strncmp(context.category, "qt.qpa.", 7) == 0) return;
-    if (previousMessageHandler) previousMessageHandler(type, context, message);
-}
-
-}  // namespace
-
-NoDisplayGuard::NoDisplayGuard() {
-    previousMessageHandler = qInstallMessageHandler(NoDisplayHandler);
-}
-
-NoDisplayGuard::~NoDisplayGuard() {
-    qInstallMessageHandler(previousMessageHandler);
-}
-
-void NameApplication(const char* version) {
-    QApplication::setApplicationName(QStringLiteral("quorvel-unit-editor"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvel Unit Editor"));
-    QApplication::setApplicationVersion(QString::fromUtf8(version));
-    QApplication::setDesktopFileName(QStringLiteral("org.quorvel.UnitEditor"));
-}
 
 QString WithFullStop(const QString& message) {
     if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';

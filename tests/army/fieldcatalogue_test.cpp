@@ -1,6 +1,6 @@
-// The fields as the command line names and checks them: names and labels, and what a refused
-// name or list value is told.
-#include "fields.h"
+// The field catalogue's fields as the command line names and checks them: names and labels, and
+// what a refused name or list value is told.
+#include "fieldcatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +25,13 @@ TEST(Fields, ColumnNamesAndTheLabelsShowPrintsNameTheSameField) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const cli::EditField* f = cli::FindEditField(c.name);
+        const army::EditField* f = army::FindEditField(c.name);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->column, c.column);
     }
     for (const char* unknown : {"Second  Race", "Value", "File", "FileStem", "Opaque1", ""}) {
         SCOPED_TRACE(unknown);
-        EXPECT_EQ(cli::FindEditField(unknown), nullptr);
+        EXPECT_EQ(army::FindEditField(unknown), nullptr);
     }
 }
 
@@ -51,11 +51,11 @@ TEST(Fields, AnUnknownNameIsPointedAtTheNearestField) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(cli::NoSuchField(c.name),
+        EXPECT_EQ(army::NoSuchField(c.name),
                   std::string("is no field of an army record; ") + c.told);
     }
     // Nothing near: every field is named, in file order.
-    const std::string all = cli::NoSuchField("Colour");
+    const std::string all = army::NoSuchField("Colour");
     EXPECT_EQ(all.find("did you mean"), std::string::npos) << all;
     EXPECT_TRUE(
         all.starts_with("is no field of an army record; the fields are Name, Description, "
@@ -95,14 +95,14 @@ TEST(Fields, AValueThatIsNoEntryIsToldTheEntries) {
         SCOPED_TRACE(c.column);
         army::TArmyRecord rec{};
         const army::TArmyRecord before = rec;
-        const auto refused = cli::Apply(rec, *cli::FindEditField(c.column), c.value);
+        const auto refused = army::ApplyValue(rec, *army::FindEditField(c.column), c.value);
         ASSERT_TRUE(refused.has_value());
         EXPECT_EQ(*refused, c.told);
         EXPECT_TRUE(std::ranges::equal(army::RecordBytes(rec), army::RecordBytes(before)))
             << "a refused value changed the record";
     }
     army::TArmyRecord rec{};
-    const auto special = cli::Apply(rec, *cli::FindEditField("SpecialCode"), "99 Flight");
+    const auto special = army::ApplyValue(rec, *army::FindEditField("SpecialCode"), "99 Flight");
     ASSERT_TRUE(special.has_value());
     EXPECT_TRUE(special->starts_with(
         "is not a special ability; the special abilities are 00 None, 01 Leadership, 02 Chaos,"))

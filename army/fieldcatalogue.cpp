@@ -1,0 +1,279 @@
+#include "fieldcatalogue.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "codepage.h"
+#include "errors.h"
+#include "integers.h"
+#include "shown.h"
+
+namespace army {
+
+namespace {
+
+// Every text row's limit is its field's width.
+static_assert(std::ranges::all_of(FieldCatalogue, [](const EditField& f) {
+    const bool text = f.kind == ValueKind::Name || f.kind == ValueKind::Description;
+    return !text || f.limit == static_cast<int>(f.field.width);
+}));
+
+std::string Utf8(std::string_view bytes) {
+    return CharsToUtf8(BytesToChars(bytes));
+}
+
+// The list of a field whose entries are stored by name, or nullptr.
+const NamedList* NamedListOf(ValueKind kind) {
+    switch (kind) {
+        case ValueKind::Terrain:
+            return &TerrainList;
+        case ValueKind::Race:
+            return &RaceList;
+        case ValueKind::MoveBonus:
+            return &MoveBonusList;
+        default:
+            return nullptr;
+    }
+}
+
+// The entry of a list whose display text, or stored name, is the value (ignoring ASCII case).
+int EntryOf(const EditField& f, std::string_view value) {
+    for (std::size_t i = 0; i < f.entries.size(); ++i) {
+        if (SameTextIgnoringCase(f.entries[i], value)) return static_cast<int>(i);
+    }
+    const NamedList* named = NamedListOf(f.kind);
+    return named ? IndexOfStoredName(*named, value) : kNoEntry;
+}
+
+// The entry whose stored value the field holds, or kNoEntry.
+int StoredEntry(const TArmyRecord& rec, const EditField& f) {
+    if (const NamedList* named = NamedListOf(f.kind)) {
+        const std::string text = FieldToStr(rec, f.field);
+        return text.empty() ? kNoEntry : IndexOfStoredName(*named, text);
+    }
+    const int number = static_cast<int>(GetNumber(rec, f.field));
+    switch (f.kind) {
+        case ValueKind::Special:
+            return SpecialIndexOfCode(number);
+        case ValueKind::Facing:
+            return FacingIndex(number);
+        default:
+            return MoveSoundIndex(number);
+    }
+}
+
+// The stored value itself, as text: the name for a list stored by name, else the number.
+std::string StoredText(const TArmyRecord& rec, const EditField& f) {
+    if (NamedListOf(f.kind)) return Utf8(FieldToStr(rec, f.field));
+    return std::to_string(GetNumber(rec, f.field));
+}
+
+// What a list's entries are called, one and all: "a race", "the races".
+std::pair<std::string_view, std::string_view> EntriesCalled(ValueKind kind) {
+    switch (kind) {
+        case ValueKind::Special:
+            return {"a special ability", "the special abilities"};
+        case ValueKind::Terrain:
+            return {"a combat terrain", "the terrains"};
+        case ValueKind::Race:
+            return {"a race", "the races"};
+        case ValueKind::MoveBonus:
+            return {"a move bonus", "the move bonuses"};
+        case ValueKind::Facing:
+            return {"a facing", "the facings"};
+        default:
+            return {"a move sound", "the move sounds"};
+    }
+}
+
+// "is not a race; the races are None, Human, ...": what a refused list value is told.
+std::string NotAnEntry(const EditField& f) {
+    const auto [one, all] = EntriesCalled(f.kind);
+    std::string out = "is not " + std::string(one) + "; " + std::string(all) + " are ";
+    for (std::size_t i = 0; i < f.entries.size(); ++i)
+        out += (i > 0 ? ", " : "") + std::string(f.entries[i]);
+    return out;
+}
+
+// The edits that turn one name into the other (ignoring ASCII case): inserting, deleting or
+// replacing a character, or swapping two neighbours.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    const std::string x = LowerCase(a);
+    const std::string y = LowerCase(b);
+    std::vector<std::vector<std::size_t>> d(x.size() + 1, std::vector<std::size_t>(y.size() + 1));
+    for (std::size_t i = 0; i <= x.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= y.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= x.size(); ++i) {
+        for (std::size_t j = 1; j <= y.size(); ++j) {
+            const std::size_t replace = d[i - 1][j - 1] + (x[i - 1] == y[j - 1] ? 0 : 1);
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, replace});
+            if (i > 1 && j > 1 && x[i - 1] == y[j - 2] && x[i - 2] == y[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[x.size()][y.size()];
+}
+
+// A list's value: the entry's display text, or the stored value when the window shows
+// something else.
+ShownValue ListShown(const TArmyRecord& rec, const EditField& f) {
+    const int index = StoredEntry(rec, f);
+    // In a window just opened an empty race keeps the initial "None".
+    const int windowIndex = ShownEntry(rec, f, 0);
+    const std::string windowText =
+        windowIndex == kNoEntry ? std::string() : std::string(f.entries[windowIndex]);
+    if (index != kNoEntry && index == windowIndex) return {windowText, std::nullopt};
+    return {StoredText(rec, f), windowText};
+}
+
+std::optional<std::string> ApplyText(TArmyRecord& rec, const EditField& f, std::string_view value) {
+    std::optional<std::u32string> chars = Utf8ToChars(value);
+    if (!chars) return "is not valid UTF-8";
+    std::optional<std::string> bytes;
+    if (f.kind == ValueKind::Description) {
+        std::u32string lines;  // any line break of the CSV is one line break of the description
+        for (std::size_t i = 0; i < chars->size(); ++i) {
+            const char32_t c = (*chars)[i];
+            if (c == U'\r' && i + 1 < chars->size() && (*chars)[i + 1] == U'\n') continue;
+            lines.push_back(c == U'\r' ? U'\n' : c);
+        }
+        bytes = CharsToDescription(lines);
+    } else {
+        bytes = CharsToBytes(*chars);
+    }
+    if (!bytes) return "holds a character the army file cannot store";
+    if (bytes->size() > static_cast<std::size_t>(f.limit)) {
+        return "is longer than the field's " + std::to_string(f.limit) +
+               (f.kind == ValueKind::Description ? " bytes (a line break takes two)"
+                                                 : " characters");
+    }
+    StrToField(rec, f.field, *bytes);
+    return std::nullopt;
+}
+
+std::optional<std::string> ApplyNumber(TArmyRecord& rec, const EditField& f,
+                                       std::string_view value) {
+    std::int32_t n = 0;
+    try {
+        n = StrToInt(value);
+    } catch (const ConvertError&) {
+        return "is not a valid integer value";
+    }
+    if (n < 0) return "is below 0";
+    if (n > f.limit) return "is above the limit " + std::to_string(f.limit);
+    PutNumber(rec, f.field, n);
+    return std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<EditField>& EditFieldsInFileOrder() {
+    static const std::vector<EditField> fields = [] {
+        std::vector<EditField> all(FieldCatalogue.begin(), FieldCatalogue.end());
+        std::ranges::sort(all, {}, [](const EditField& f) { return f.field.offset; });
+        return all;
+    }();
+    return fields;
+}
+
+const EditField* FindEditField(std::string_view name) {
+    for (const EditField& f : EditFieldsInFileOrder()) {
+        if (SameTextIgnoringCase(f.column, name) || SameTextIgnoringCase(f.name, name)) return &f;
+    }
+    return nullptr;
+}
+
+std::string NoSuchField(std::string_view name) {
+    const std::vector<EditField>& fields = EditFieldsInFileOrder();
+    const EditField* nearest = nullptr;
+    std::size_t best = name.size() / 3 < 2 ? 2 : name.size() / 3;  // the most edits suggested
+    for (const EditField& f : fields) {
+        for (const std::string_view known : {f.column, f.name}) {
+            const std::size_t distance = EditDistance(name, known);
+            if (distance <= best && (!nearest || distance < best)) {
+                nearest = &f;
+                best = distance;
+            }
+        }
+    }
+    std::string out = "is no field of an army record";
+    if (nearest) return out + "; did you mean " + std::string(nearest->column) + "?";
+    out += "; the fields are ";
+    for (const EditField& f : fields)
+        out += std::string(f.column) + (&f == &fields.back() ? "" : ", ");
+    return out;
+}
+
+ShownValue ShowValue(const TArmyRecord& rec, const EditField& f) {
+    switch (f.kind) {
+        case ValueKind::Name:
+            return {Utf8(FieldToStr(rec, f.field)), std::nullopt};
+        case ValueKind::Description:
+            return {CharsToUtf8(DescriptionToChars(FieldToStr(rec, f.field))), std::nullopt};
+        case ValueKind::Number: {
+            const unsigned number = GetNumber(rec, f.field);
+            const auto shown = ClampToLimit(f, number);
+            if (shown == number) return {std::to_string(number), std::nullopt};
+            return {std::to_string(number), std::to_string(shown)};
+        }
+        default:
+            return ListShown(rec, f);
+    }
+}
+
+std::optional<std::string> ApplyValue(TArmyRecord& rec, const EditField& f,
+                                      std::string_view value) {
+    if (ShowValue(rec, f).text == value) return std::nullopt;
+    switch (f.kind) {
+        case ValueKind::Name:
+        case ValueKind::Description:
+            return ApplyText(rec, f, value);
+        case ValueKind::Number:
+            return ApplyNumber(rec, f, value);
+        default:
+            break;
+    }
+    const int index = EntryOf(f, value);
+    if (index == kNoEntry) return NotAnEntry(f);
+    PutEntry(rec, f, index);
+    return std::nullopt;
+}
+
+int ShownEntry(const TArmyRecord& rec, const EditField& f, int previous) {
+    switch (f.kind) {
+        case ValueKind::Special:
+            return ShownSpecialIndex(GetNumber(rec, f.field));
+        case ValueKind::Terrain:
+            return ShownTerrainIndex(FieldToStr(rec, f.field));
+        case ValueKind::Race:
+            return ShownRaceIndex(FieldToStr(rec, f.field), previous);
+        case ValueKind::MoveBonus:
+            return ShownMoveBonusIndex(FieldToStr(rec, f.field));
+        case ValueKind::Facing:
+            return FacingIndex(static_cast<int>(GetNumber(rec, f.field)));
+        default:
+            return MoveSoundIndex(static_cast<int>(GetNumber(rec, f.field)));
+    }
+}
+
+void PutEntry(TArmyRecord& rec, const EditField& f, int index) {
+    const bool none = index == kNoEntry;
+    if (const NamedList* named = NamedListOf(f.kind)) {
+        StrToField(rec, f.field, none ? std::string() : StoredName(*named, index));
+        return;
+    }
+    switch (f.kind) {
+        case ValueKind::Special:
+            PutNumber(rec, f.field, SpecialCodeOf(none ? std::string_view() : f.entries[index]));
+            break;
+        case ValueKind::Facing:
+            PutNumber(rec, f.field, index);
+            break;
+        default:
+            PutNumber(rec, f.field, MoveSoundNumber(index));
+    }
+}
+
+}  // namespace army

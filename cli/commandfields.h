@@ -1,0 +1,28 @@
+// The fields as quorvel-arm's commands read and change them: the army library's field catalogue,
+// listed in file order.
+#pragma once
+
+#include <vector>
+
+#include "armytypes.h"
+
+namespace cli {
+
+using army::EditField;
+using army::FindEditField;
+using army::NoSuchField;
+using army::ShownValue;
+using army::ValueKind;
+
+// The fields as quorvel-arm prints, exports and completes them: in file order.
+inline const std::vector<EditField>& EditFields() {
+    return army::EditFieldsInFileOrder();
+}
+
+// The field formatter under the name export and import (roster.cpp) still call it by; it is
+// army::ShowValue.
+inline ShownValue Show(const army::TArmyRecord& rec, const EditField& field) {
+    return army::ShowValue(rec, field);
+}
+
+}  // namespace cli
