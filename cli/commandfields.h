@@ -19,10 +19,4 @@ inline const std::vector<EditField>& EditFields() {
     return army::EditFieldsInFileOrder();
 }
 
-// The field formatter under the name export and import (roster.cpp) still call it by; it is
-// army::ShowValue.
-inline ShownValue Show(const army::TArmyRecord& rec, const EditField& field) {
-    return army::ShowValue(rec, field);
-}
-
 }  // namespace cli

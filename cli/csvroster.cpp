@@ -87,7 +87,7 @@ std::string RosterText(const std::vector<LoadedFile>& loaded,
     for (const LoadedFile& file : loaded) {
         std::vector<std::string> row{ForSpreadsheet(paths ? paths->For(file.path) : file.path)};
         for (const EditField& f : EditFields()) {
-            std::string value = Show(file.rec, f).text;
+            std::string value = army::ShowValue(file.rec, f).text;
             row.push_back(IsText(&f) ? ForSpreadsheet(std::move(value)) : std::move(value));
         }
         row.push_back(army::Fingerprint(file.rec));
@@ -265,8 +265,8 @@ void RosterImport::PrintChanges(const std::string& path, const army::TArmyRecord
                                 const army::TArmyRecord& after) const {
     std::cout << Printable(path) << '\n';
     for (const EditField& f : EditFields()) {
-        const std::string old = Show(before, f).text;
-        const std::string now = Show(after, f).text;
+        const std::string old = army::ShowValue(before, f).text;
+        const std::string now = army::ShowValue(after, f).text;
         if (old != now) {
             std::cout << "  " << f.column << ": '" << Printable(old) << "' -> '" << Printable(now)
                       << "'\n";
