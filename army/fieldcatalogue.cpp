@@ -123,7 +123,8 @@ ShownValue ListShown(const TArmyRecord& rec, const EditField& f) {
     // In a window just opened an empty race keeps the initial "None".
     const int windowIndex = ShownEntry(rec, f, 0);
     const std::string windowText =
-        windowIndex == kNoEntry ? std::string() : std::string(f.entries[windowIndex]);
+        windowIndex == kNoEntry ? std::string()
+                                : std::string(f.entries[static_cast<std::size_t>(windowIndex)]);
     if (index != kNoEntry && index == windowIndex) return {windowText, std::nullopt};
     return {StoredText(rec, f), windowText};
 }
@@ -266,7 +267,9 @@ void PutEntry(TArmyRecord& rec, const EditField& f, int index) {
     }
     switch (f.kind) {
         case ValueKind::Special:
-            PutNumber(rec, f.field, SpecialCodeOf(none ? std::string_view() : f.entries[index]));
+            PutNumber(rec, f.field,
+                      SpecialCodeOf(none ? std::string_view()
+                                         : f.entries[static_cast<std::size_t>(index)]));
             break;
         case ValueKind::Facing:
             PutNumber(rec, f.field, index);
