@@ -140,6 +140,9 @@ std::string Field(std::string_view value) {
 }
 
 std::string Record(const std::vector<std::string>& fields) {
+    // A record of one empty field is written quoted: unquoted it would be a blank line, which
+    // reading drops at the end of a text.
+    if (fields.size() == 1 && fields.front().empty()) return "\"\"\r\n";
     std::string out;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) out.push_back(',');

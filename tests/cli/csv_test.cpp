@@ -126,6 +126,11 @@ TEST(Csv, WritesWhatItReadsBack) {
     // A first cell that begins with a byte order mark keeps it.
     const Cells marked{"\xEF\xBB\xBFname", "x"};
     EXPECT_EQ(csv::Parse(csv::Record(marked)).at(0).cells, marked);
+
+    // A last record of one empty field is no blank line to drop.
+    const std::string oneEmpty = csv::Record({"a"}) + csv::Record({""});
+    EXPECT_EQ(oneEmpty, "a\r\n\"\"\r\n");
+    EXPECT_EQ(csv::Parse(oneEmpty).size(), 2u);
 }
 
 }  // namespace
