@@ -22,10 +22,11 @@
 #include <string>
 #include <utility>
 
-#include "armytypes.h"
+#include "armyfile.h"
 #include "floorwindow.h"
 #include "framework.h"
 #include "frmMain.h"
+#include "record.h"
 #include "samplerecord.h"
 
 namespace {

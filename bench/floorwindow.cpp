@@ -13,9 +13,10 @@
 #include <string_view>
 
 #include "appearance.h"
-#include "armytypes.h"
+#include "fieldcatalogue.h"
 #include "inputrules.h"
 #include "layout.h"
+#include "record.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 // them, so showing one after the other changes every field of the window.
 #pragma once
 
-#include "armytypes.h"
+#include "derive.h"
+#include "record.h"
 
 namespace bench {
 

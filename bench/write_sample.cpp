@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "armytypes.h"
+#include "armyfile.h"
 #include "samplerecord.h"
 
 int main(int argc, char* argv[]) {

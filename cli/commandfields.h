@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "armytypes.h"
+#include "fieldcatalogue.h"
 
 namespace cli {
 

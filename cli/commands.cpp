@@ -3,8 +3,10 @@
 #include <iostream>
 
 #include "edits.h"
+#include "fieldcatalogue.h"
 #include "messages.h"
 #include "output.h"
+#include "record.h"
 
 namespace cli {
 

@@ -8,14 +8,19 @@
 #include <set>
 #include <span>
 
+#include "armyfile.h"
 #include "armyfilename.h"
 #include "commands.h"
 #include "csv.h"
 #include "edits.h"
+#include "errors.h"
+#include "fieldcatalogue.h"
 #include "gather.h"
 #include "messages.h"
+#include "record.h"
 #include "rosterinput.h"
 #include "transaction.h"
+#include "valuelists.h"
 
 namespace cli {
 

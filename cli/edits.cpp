@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "derive.h"
+#include "errors.h"
+#include "fieldcatalogue.h"
 #include "messages.h"
+#include "record.h"
 
 namespace cli {
 

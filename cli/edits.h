@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commandfields.h"
+#include "record.h"
 #include "transaction.h"
 
 namespace cli {

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "armyfile.h"
 #include "armyfolder.h"
+#include "errors.h"
 #include "messages.h"
 
 namespace cli {

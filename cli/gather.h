@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "armytypes.h"
+#include "record.h"
 
 namespace cli {
 

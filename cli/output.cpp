@@ -6,7 +6,10 @@
 #include <span>
 #include <vector>
 
+#include "codepage.h"
 #include "commandfields.h"
+#include "fieldcatalogue.h"
+#include "record.h"
 
 namespace cli {
 

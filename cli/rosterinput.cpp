@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "armytypes.h"
+#include "errors.h"
 
 namespace cli {
 

@@ -18,9 +18,14 @@
 #include <type_traits>
 
 #include "appearance.h"
+#include "armyfile.h"
+#include "derive.h"
+#include "fieldcatalogue.h"
 #include "framework.h"
 #include "inputrules.h"
+#include "integers.h"
 #include "layout.h"
+#include "record.h"
 #include "storedtext.h"
 #include "utf8text.h"
 

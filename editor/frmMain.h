@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "armytypes.h"
+#include "fieldcatalogue.h"
+#include "record.h"
 
 class QAction;
 class QComboBox;

@@ -25,9 +25,9 @@
 #include <string_view>
 #include <vector>
 
-#include "armytypes.h"
 #include "commands.h"
 #include "csv.h"
+#include "record.h"
 
 namespace {
 

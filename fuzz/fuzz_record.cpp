@@ -24,9 +24,10 @@
 #include <optional>
 #include <string>
 
-#include "armytypes.h"
+#include "derive.h"
 #include "framework.h"
 #include "frmMain.h"
+#include "record.h"
 
 namespace {
 

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+#include "codepage.h"
+#include "fieldcatalogue.h"
+#include "integers.h"
 #include "storedtext.h"
 
 namespace qtfront {

@@ -19,7 +19,8 @@
 #include <cstddef>
 #include <optional>
 
-#include "armytypes.h"
+#include "fieldcatalogue.h"
+#include "record.h"
 
 class QKeyEvent;
 class QPlainTextEdit;

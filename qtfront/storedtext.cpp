@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "armytypes.h"
+#include "codepage.h"
 
 namespace qtfront {
 

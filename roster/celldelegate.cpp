@@ -8,10 +8,13 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
-#include "armytypes.h"
+#include "codepage.h"
 #include "columns.h"
+#include "errors.h"
+#include "fieldcatalogue.h"
 #include "inputrules.h"
 #include "numbertext.h"
+#include "record.h"
 #include "storedtext.h"
 #include "utf8text.h"
 

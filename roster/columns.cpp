@@ -1,5 +1,6 @@
 #include "columns.h"
 
+#include "fieldcatalogue.h"
 #include "utf8text.h"
 
 namespace roster {

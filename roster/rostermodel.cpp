@@ -11,6 +11,8 @@
 #include <set>
 
 #include "columns.h"
+#include "fieldcatalogue.h"
+#include "record.h"
 #include "utf8text.h"
 
 namespace roster {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "record.h"
 #include "unitfile.h"
 
 namespace roster {

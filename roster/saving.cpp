@@ -2,6 +2,9 @@
 
 #include <set>
 
+#include "derive.h"
+#include "errors.h"
+#include "record.h"
 #include "rostermodel.h"
 #include "transaction.h"
 

@@ -1,4 +1,7 @@
 #include "unitfile.h"
+#include "armyfile.h"
+#include "errors.h"
+#include "record.h"
 
 #include <sys/stat.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "armytypes.h"
+#include "record.h"
 
 namespace roster {
 

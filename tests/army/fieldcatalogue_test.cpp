@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-#include "armytypes.h"
+#include "fieldcatalogue.h"
+#include "record.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "armyfile.h"
 #include "errors.h"
 #include "filetest.h"
 #include "platform.h"

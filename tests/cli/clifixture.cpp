@@ -1,4 +1,5 @@
 #include "clifixture.h"
+#include "record.h"
 
 #include <fcntl.h>
 #include <spawn.h>

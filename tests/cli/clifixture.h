@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "armytypes.h"
+#include "record.h"
 
 namespace clitest {
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "clifixture.h"
+#include "record.h"
 
 namespace clitest {
 namespace {

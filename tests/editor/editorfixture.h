@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "armytypes.h"
 #include "framework.h"
 #include "frmMain.h"
 #include "program.h"
+#include "record.h"
 
 // Records what the framework would have shown or sounded.
 struct FrameworkRecorder {

@@ -8,6 +8,7 @@
 #include <QStyleOptionComboBox>
 #include <QTimer>
 
+#include "codepage.h"
 #include "editorfixture.h"
 
 namespace {

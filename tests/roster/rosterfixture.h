@@ -14,8 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "armytypes.h"
+#include "derive.h"
+#include "fieldcatalogue.h"
 #include "prompts.h"
+#include "record.h"
 #include "rosterwindow.h"
 
 namespace rostertest {
