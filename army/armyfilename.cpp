@@ -1,3 +1,5 @@
+// The names of army files: the one rule of an army file's name, the batch tools' refusal of
+// what they may not write, and the name of a save's temporary file.
 #include "armyfilename.h"
 
 #include "errors.h"

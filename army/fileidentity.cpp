@@ -1,3 +1,5 @@
+// What a replacement keeps of the file it replaces: owner and group, the extended attributes
+// (those inherited from the folder removed), then the permission bits.
 #include "fileidentity.h"
 
 #include <set>

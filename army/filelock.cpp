@@ -1,3 +1,5 @@
+// The lock every writer of army files takes: the wait with patience for a batch that holds
+// other locks, then the loop that locks until the path still names the locked file.
 #include "filelock.h"
 
 #include <algorithm>

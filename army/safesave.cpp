@@ -1,3 +1,5 @@
+// Saving one file: a replacement written beside it with its identity, or a write in place; and
+// the save of one whole file (WriteArmyFile), also of a file that does not exist yet.
 #include "safesave.h"
 
 #include <utility>
