@@ -119,8 +119,8 @@ void SyncFolder(const std::string& folder) noexcept;
 
 // The permission bits a new file gets: 0666 less the process's umask.
 std::uint32_t NewFileMode();
-// Raises the process's limit of open files as far as it may and returns it; nothing where it
-// cannot be known.
+// Raises the process's limit of open files as far as it may and returns it (the largest value
+// for no limit); nothing where it cannot be known.
 std::optional<std::uint64_t> RaiseOpenFileLimit();
 
 // A folder's entries, "." and ".." left out, in the order the system lists them. `kind` is

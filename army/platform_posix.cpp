@@ -28,8 +28,6 @@ namespace {
 
 // Symbolic links followed before giving up, as the kernel does.
 constexpr int kMaxLinkHops = 40;
-// More open files than this are never asked for, whatever the limit.
-constexpr rlim_t kOpenFileCap = rlim_t{1} << 20;
 
 constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
@@ -316,7 +314,7 @@ std::optional<std::uint64_t> RaiseOpenFileLimit() {
         raised.rlim_cur = limit.rlim_max;
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
     }
-    return std::min(limit.rlim_cur, kOpenFileCap);
+    return limit.rlim_cur;
 }
 
 std::vector<FolderEntry> ListFolder(const std::string& folder) {

@@ -42,6 +42,8 @@ using Entry = ArmyTransaction::Entry;
 
 // Locks of this many descriptors stay free for everything else the process opens.
 constexpr std::size_t kDescriptorReserve = 256;
+// More locks than this are never held at once, whatever the limit.
+constexpr std::uint64_t kHeldLockCap = std::uint64_t{1} << 20;
 
 std::uint64_t Fnv1a(std::span<const std::uint8_t> bytes) {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
@@ -59,7 +61,7 @@ InOutError Changed() {
 std::size_t DefaultHeldLocks() {
     const std::optional<std::uint64_t> limit = platform::RaiseOpenFileLimit();
     if (!limit) return kDescriptorReserve;
-    const auto open = static_cast<std::size_t>(*limit);
+    const auto open = static_cast<std::size_t>(std::min(*limit, kHeldLockCap));
     return open > 2 * kDescriptorReserve ? open - kDescriptorReserve : open / 2;
 }
 
