@@ -31,16 +31,12 @@ constexpr int kMaxLinkHops = 40;
 
 constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-bool IsDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // A missing file inside an existing directory is "File not found"; a path whose directory part
 // is missing or no directory is "Invalid filename"; anything else as its errno maps.
 [[noreturn]] void RaiseForPath(int err, const std::string& path) {
-    if (err == ENOENT && (path.empty() || !IsDirectory(ParentOf(path)))) {
-        throw IOErrorOfCode(kInvalidFilename);
+    if (err == ENOENT) {
+        const auto folder = path.empty() ? std::nullopt : StatusOf(ParentOf(path));
+        if (!folder || folder->kind != FileKind::Directory) throw IOErrorOfCode(kInvalidFilename);
     }
     throw IOErrorOfErrno(err);
 }
