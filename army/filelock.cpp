@@ -1,10 +1,10 @@
-// The lock every writer of army files takes: the wait with patience for a batch that holds
-// other locks, then the loop that locks until the path still names the locked file.
+// The lock every writer of army files takes: the wait, in order or with the batch's patience,
+// then the loop that locks until the path still names the locked file.
 #include "filelock.h"
 
 #include <algorithm>
-#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "errors.h"
 
@@ -12,9 +12,11 @@ namespace army {
 
 namespace {
 
-// A process that already holds locks waits this long for one more, then gives up: two batches
-// locking the same files in different orders would otherwise wait for each other for ever.
+// What a batch waits, in all, for locks that programs outside the order hold: long enough for
+// another program's save, short enough for a user at a terminal.
 constexpr auto kLockPatience = std::chrono::seconds(10);
+// How often the holders of a lock waited for are looked up again.
+constexpr auto kHolderLookup = std::chrono::milliseconds(200);
 
 // Opens the regular file at `target` for writing (for reading where it may not be written, so
 // that the refusal can wait for the commit) without following into a device or FIFO.
@@ -27,21 +29,62 @@ platform::File OpenRegular(const std::string& target, bool& writable) {
     return writable ? std::move(*file) : platform::OpenForReading(target);
 }
 
+// Whether the lock on `file` is held by a writer of ours: another process that holds a lock on
+// `folder` too, as only our writers do.
+bool HeldByAWriterOfOurs(platform::FileId file, platform::FileId folder, long self) {
+    const std::vector<platform::LockOwner> fileOwners = platform::LockOwnersOf(file);
+    const std::vector<platform::LockOwner> folderOwners = platform::LockOwnersOf(folder);
+    return std::ranges::any_of(fileOwners, [&](const platform::LockOwner& owner) {
+        return owner.process != self &&
+               std::ranges::any_of(folderOwners, [&](const platform::LockOwner& other) {
+                   return other.process == owner.process;
+               });
+    });
+}
+
+// "flock (process 1234)" for the first other process that holds a lock on the file, or
+// "another program" where the system does not tell.
+std::string HolderOf(platform::FileId file, long self) {
+    for (const platform::LockOwner& owner : platform::LockOwnersOf(file)) {
+        if (owner.process != self) {
+            return owner.program + " (process " + std::to_string(owner.process) + ")";
+        }
+    }
+    return "another program";
+}
+
 }  // namespace
 
-void LockExclusive(platform::File& file, bool holdingOthers, const std::string& path,
-                   const LockWait* wait) {
-    if (!holdingOthers && !(wait && *wait)) {
-        file.Lock();
+LockPatience::LockPatience() : LockPatience(kLockPatience) {}
+
+void LockExclusive(platform::File& file, const std::string& path, const LockTerms& terms) {
+    const bool told = terms.wait && *terms.wait;
+    if (!terms.holdingOthers && !told) {
+        file.Lock(terms.shared);
         return;
     }
-    const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+    LockPatience own;
+    LockPatience& patience = terms.patience ? *terms.patience : own;
+    const platform::FileId id = file.Status().id;
+    const long self = platform::ProcessId();
     auto pause = std::chrono::milliseconds(1);
-    while (!file.TryLock()) {
-        if (holdingOthers && std::chrono::steady_clock::now() >= deadline) {
-            throw Refusal("locked by another program for too long; try again");
+    auto last = std::chrono::steady_clock::now();
+    auto lookedUp = last - kHolderLookup;
+    bool ours = false;
+    while (!file.TryLock(terms.shared)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (terms.holdingOthers) {
+            if (terms.inOrder && terms.folder && now - lookedUp >= kHolderLookup) {
+                ours = HeldByAWriterOfOurs(id, *terms.folder, self);
+                lookedUp = now;
+            }
+            if (!ours) patience.Draw(now - last);
+            if (patience.Spent()) {
+                throw Refusal("locked by " + HolderOf(id, self) + " for too long; try again");
+            }
         }
-        if (wait && *wait && pause.count() >= 50 && !(*wait)(path)) {
+        last = now;
+        if (told && pause.count() >= 50 && !(*terms.wait)(path)) {
             throw Refusal("cancelled while it was locked by another program");
         }
         std::this_thread::sleep_for(pause);
@@ -49,9 +92,10 @@ void LockExclusive(platform::File& file, bool holdingOthers, const std::string& 
     }
 }
 
-std::optional<LockedFile> LockPath(const std::string& path, std::string& target, bool holdingOthers,
-                                   const std::function<void(const platform::FileStatus&)>& refuse,
-                                   const LockWait* wait) {
+std::optional<LockedFile> LockPath(const std::string& path, std::string& target,
+                                   const LockTerms& terms,
+                                   const std::function<void(const platform::FileStatus&)>& refuse) {
+    LockTerms now = terms;
     for (;;) {
         target = platform::ResolveLinks(path);
         if (platform::IsMissing(target) && platform::Exists(ParentOf(target))) {
@@ -62,8 +106,10 @@ std::optional<LockedFile> LockPath(const std::string& path, std::string& target,
         locked.status = locked.file.Status();
         if (locked.status.kind != platform::FileKind::Regular) throw IOErrorOfCode(kAccessDenied);
         refuse(locked.status);
-        LockExclusive(locked.file, holdingOthers, target, wait);
+        LockExclusive(locked.file, target, now);
         const std::optional<platform::FileStatus> named = platform::StatusOf(target);
+        // A file renamed over the locked one is locked next, out of the order.
+        now.inOrder = false;
         if (!named || named->id != locked.status.id) continue;
         // The file may have been written while this process waited.
         locked.status = locked.file.Status();

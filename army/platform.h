@@ -55,10 +55,11 @@ class File {
     void Sync();
     void Truncate(std::int64_t size);
 
-    // The exclusive advisory lock every writer of army files takes: Lock() waits for it,
-    // TryLock() returns false at once while another holds it.
-    void Lock();
-    bool TryLock();
+    // The advisory lock every writer of army files takes, exclusive on a file it replaces and
+    // shared or exclusive on a folder it writes in: Lock() waits for it, TryLock() returns false
+    // at once while another holds it in a mode that excludes this one.
+    void Lock(bool shared = false);
+    bool TryLock(bool shared = false);
 
     // Identity. SetOwner returns false where the process may not give the file that owner.
     bool SetOwner(std::uint32_t owner, std::uint32_t group);
@@ -72,6 +73,7 @@ class File {
 
   private:
     friend struct Opener;
+    friend void RemoveInFolderQuietly(const File& folder, const std::string& name) noexcept;
     explicit File(int handle) : handle_(handle) {}
     int handle_ = -1;
 };
@@ -88,6 +90,8 @@ std::optional<File> OpenForWriting(const std::string& path);
 std::optional<File> CreateNew(const std::string& path, std::uint32_t mode);
 // For reading and writing, created when missing, never through a symbolic link.
 File OpenOrCreate(const std::string& path, std::uint32_t mode);
+// A folder, for its lock, its status and syncing it; "" is the working folder.
+File OpenFolder(const std::string& folder);
 
 // The status of what a path names, symbolic links followed; nothing where it cannot be had.
 std::optional<FileStatus> StatusOf(const std::string& path);
@@ -122,6 +126,25 @@ std::uint32_t NewFileMode();
 // Raises the process's limit of open files as far as it may and returns it (the largest value
 // for no limit); nothing where it cannot be known.
 std::optional<std::uint64_t> RaiseOpenFileLimit();
+
+// This process's id.
+long ProcessId();
+
+// How many files the process has open now, those it inherited among them; nothing where it
+// cannot be known.
+std::optional<std::size_t> OpenFileCount();
+
+// The processes that hold an advisory lock on the file, as the system tells (nothing where it
+// does not): the process id and its program's name.
+struct LockOwner {
+    long process = 0;
+    std::string program;
+};
+std::vector<LockOwner> LockOwnersOf(FileId file);
+
+// Removes the file `name` in the open folder, wherever the folder has been moved meanwhile,
+// reporting nothing: for temporary files on a failure's path.
+void RemoveInFolderQuietly(const File& folder, const std::string& name) noexcept;
 
 // A folder's entries, "." and ".." left out, in the order the system lists them. `kind` is
 // what the listing tells without looking at the file: a symbolic link is Link, and Other may be

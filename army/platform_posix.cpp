@@ -7,11 +7,13 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 
 #include "errors.h"
@@ -126,14 +128,14 @@ void File::Truncate(std::int64_t size) {
     if (::ftruncate(handle_, static_cast<off_t>(size)) != 0) throw IOErrorOfErrno(errno);
 }
 
-void File::Lock() {
-    while (::flock(handle_, LOCK_EX) != 0) {
+void File::Lock(bool shared) {
+    while (::flock(handle_, shared ? LOCK_SH : LOCK_EX) != 0) {
         if (errno != EINTR) throw IOErrorOfErrno(errno);
     }
 }
 
-bool File::TryLock() {
-    if (::flock(handle_, LOCK_EX | LOCK_NB) == 0) return true;
+bool File::TryLock(bool shared) {
+    if (::flock(handle_, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) throw IOErrorOfErrno(errno);
     return false;
 }
@@ -332,6 +334,65 @@ std::vector<FolderEntry> ListFolder(const std::string& folder) {
     }
     if (errno != 0) throw IOErrorOfErrno(errno);
     return entries;
+}
+
+File OpenFolder(const std::string& folder) {
+    const std::string path = folder.empty() ? "." : folder;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags);
+    if (fd < 0) RaiseForPath(errno, path);
+    return Opener::Make(fd);
+}
+
+long ProcessId() {
+    return static_cast<long>(::getpid());
+}
+
+std::optional<std::size_t> OpenFileCount() {
+    try {
+        // The listing holds one more descriptor of its own while it reads.
+        const std::size_t listed = ListFolder("/proc/self/fd").size();
+        return listed > 0 ? listed - 1 : 0;
+    } catch (const InOutError&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<LockOwner> LockOwnersOf(FileId file) {
+    std::vector<LockOwner> owners;
+    const std::unique_ptr<FILE, int (*)(FILE*)> locks(::fopen("/proc/locks", "re"), ::fclose);
+    if (!locks) return owners;
+    // Lines such as "1: FLOCK  ADVISORY  WRITE 1234 08:01:1234567 0 EOF", the device in hex;
+    // a waiting lock is marked "->" and held by nobody yet.
+    char line[256];
+    const auto dev = static_cast<dev_t>(file.device);
+    while (::fgets(line, sizeof line, locks.get())) {
+        char kind[16], mode[16], access[16];
+        long pid = 0;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(line, "%*d: %15s %15s %15s %ld %x:%x:%llu", kind, mode, access, &pid,
+                        &major, &minor, &inode) != 7) {
+            continue;
+        }
+        if (major != ::major(dev) || minor != ::minor(dev) || inode != file.index) continue;
+        std::string program = "another program";
+        const std::string comm = "/proc/" + std::to_string(pid) + "/comm";
+        if (const std::unique_ptr<FILE, int (*)(FILE*)> f(::fopen(comm.c_str(), "re"), ::fclose);
+            f) {
+            char name[64] = {};
+            if (::fgets(name, sizeof name, f.get())) {
+                program = name;
+                while (!program.empty() && program.back() == '\n')
+                    program.pop_back();
+            }
+        }
+        owners.push_back({pid, program});
+    }
+    return owners;
+}
+
+void RemoveInFolderQuietly(const File& folder, const std::string& name) noexcept {
+    (void)::unlinkat(folder.handle_, name.c_str(), 0);
 }
 
 void RaiseMissing(const std::string& path) {

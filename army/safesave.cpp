@@ -26,7 +26,7 @@ bool RemoveStale(const std::string& temp) {
 platform::File LockNewTemp(const std::string& temp) {
     for (;;) {
         platform::File file = platform::OpenOrCreate(temp, 0600);
-        LockExclusive(file, false);
+        LockExclusive(file);
         const platform::FileStatus own = file.Status();
         const std::optional<platform::FileStatus> named = platform::LinkStatusOf(temp);
         if (!named || named->id != own.id) continue;

@@ -21,6 +21,10 @@ namespace army {
 struct ArmyTransaction::Entry {
     std::string path;    // as the caller named it, for messages
     std::string target;  // the file finally named (symbolic links followed)
+    TargetRule rule = TargetRule::AnyFile;
+    std::optional<InOutError> refusal;  // why it cannot be read
+    platform::FileId order;             // where LockAll() takes its lock
+    std::size_t folder = 0;             // in folders_
     platform::File file;
     bool held = false;
     bool writable = false;
@@ -36,9 +40,20 @@ struct ArmyTransaction::Entry {
     std::optional<platform::FileId> temp;
 };
 
+// A folder the transaction writes in, open and locked: shared, or exclusive for a batch with
+// verified entries.
+struct ArmyTransaction::Folder {
+    std::string path;
+    platform::File file;
+    platform::FileId id;
+    std::optional<InOutError> refusal;  // why it could not be opened or locked
+    bool locked = false;
+};
+
 namespace {
 
 using Entry = ArmyTransaction::Entry;
+using Folder = ArmyTransaction::Folder;
 
 // Locks of this many descriptors stay free for everything else the process opens.
 constexpr std::size_t kDescriptorReserve = 256;
@@ -58,17 +73,14 @@ InOutError Changed() {
     return Refusal("changed by another program since it was read");
 }
 
+// The files the process may still open, less those it has open (inherited ones among them),
+// less the reserve; half of them where that leaves too few.
 std::size_t DefaultHeldLocks() {
     const std::optional<std::uint64_t> limit = platform::RaiseOpenFileLimit();
     if (!limit) return kDescriptorReserve;
-    const auto open = static_cast<std::size_t>(std::min(*limit, kHeldLockCap));
-    return open > 2 * kDescriptorReserve ? open - kDescriptorReserve : open / 2;
-}
-
-void RemoveTemp(Entry& e) {
-    if (!e.temp) return;
-    RemoveReplacement(e.target);
-    e.temp.reset();
+    auto free = static_cast<std::size_t>(std::min(*limit, kHeldLockCap));
+    free -= std::min(free, platform::OpenFileCount().value_or(0));
+    return free > 2 * kDescriptorReserve ? free - kDescriptorReserve : free / 2;
 }
 
 // The locked file must still be the one the entry read, under its name, with its record.
@@ -83,7 +95,7 @@ void CheckUnchanged(const Entry& e, const LockedFile& locked) {
 
 // The entry's file, locked: the held one, or a verified entry's file locked again and checked
 // against what was read.
-LockedFile Relock(Entry& e, bool holding) {
+LockedFile Relock(Entry& e, const LockTerms& terms) {
     LockedFile locked;
     if (e.held) {
         locked.file = std::move(e.file);
@@ -93,7 +105,7 @@ LockedFile Relock(Entry& e, bool holding) {
     } else {
         std::string target;
         std::optional<LockedFile> again =
-            LockPath(e.path, target, holding, [](const platform::FileStatus&) {});
+            LockPath(e.path, target, terms, [](const platform::FileStatus&) {});
         if (!again || target != e.target) throw Changed();
         locked = std::move(*again);
     }
@@ -102,8 +114,8 @@ LockedFile Relock(Entry& e, bool holding) {
 }
 
 // The first round on one entry: its temporary file, or the decision to write in place.
-void Prepare(Entry& e, bool holding) {
-    LockedFile locked = Relock(e, holding);
+void Prepare(Entry& e, const LockTerms& terms) {
+    LockedFile locked = Relock(e, terms);
     if (!e.writable) throw IOErrorOfCode(kAccessDenied);
     if (locked.status.links == 1) {
         e.temp = WriteReplacement(e.target, *e.staged, locked.file, locked.status);
@@ -113,8 +125,8 @@ void Prepare(Entry& e, bool holding) {
 }
 
 // The second round on one entry: its replacement.
-void Replace(Entry& e, bool holding) {
-    LockedFile locked = Relock(e, holding);
+void Replace(Entry& e, const LockTerms& terms) {
+    LockedFile locked = Relock(e, terms);
     if (e.inPlace) {
         WriteInPlace(locked.file, *e.staged, e.cut, e.size);
         return;
@@ -148,6 +160,27 @@ std::string Fingerprint(const TArmyRecord& rec) {
     return text;
 }
 
+platform::FileId ReadLocked(const std::string& path, TargetRule rule, TArmyRecord& rec,
+                            LockPatience& patience) {
+    CheckPathText(path);
+    std::string target = platform::ResolveLinks(path);
+    LockTerms terms;
+    terms.holdingOthers = true;  // a batch's check: a lock held outside the order is waited out
+    terms.inOrder = true;        // holding nothing, it cannot be part of a circle
+    terms.patience = &patience;
+    if (const auto folder = platform::StatusOf(ParentOf(target))) terms.folder = folder->id;
+    const std::optional<LockedFile> locked =
+        LockPath(path, target, terms, [](const platform::FileStatus&) {});
+    if (!locked) platform::RaiseMissing(target);
+    if (rule == TargetRule::ArmyFileOnly) CheckArmyFileTarget(target, locked->status.size);
+    std::array<std::uint8_t, kArmyRecordSize> bytes{};
+    if (locked->file.ReadAt(bytes.data(), bytes.size()) < bytes.size()) {
+        throw IOErrorOfCode(kReadBeyondEnd);
+    }
+    std::copy(bytes.begin(), bytes.end(), RecordBytes(rec).begin());
+    return locked->status.id;
+}
+
 TransactionError::TransactionError(std::string path, int code, std::string reason,
                                    std::vector<std::string> replaced,
                                    std::vector<std::string> notReplaced)
@@ -168,16 +201,79 @@ std::size_t ArmyTransaction::heldLocks() const {
     return heldLocks_;
 }
 
-// The held entries are the first ones and keep their locks until their rename; counting them
-// all may overestimate, which only makes a lock wait with patience where it could wait for ever.
 bool ArmyTransaction::HoldsLocks() const {
-    return std::min(entries_.size(), heldLocks_) > 0;
+    return held_ > 0 || std::ranges::any_of(folders_, [](const auto& f) { return f->locked; });
 }
 
-std::size_t ArmyTransaction::Lock(const std::string& path, TargetRule rule) {
+LockTerms ArmyTransaction::Terms(bool inOrder, const Folder* folder) const {
+    LockTerms terms;
+    terms.holdingOthers = HoldsLocks();
+    terms.inOrder = inOrder;
+    if (folder) terms.folder = folder->id;
+    terms.patience = &patience_;
+    terms.wait = &lockWait_;
+    return terms;
+}
+
+std::size_t ArmyTransaction::Add(const std::string& path, TargetRule rule) {
     CheckPathText(path);
     auto entry = std::make_unique<Entry>();
     entry->path = path;
+    entry->rule = rule;
+    try {
+        entry->target = platform::ResolveLinks(path);
+        const std::optional<platform::FileStatus> st = platform::StatusOf(entry->target);
+        if (st) entry->order = st->id;
+    } catch (const InOutError& e) {
+        entry->refusal = e;
+    }
+    entries_.push_back(std::move(entry));
+    return entries_.size() - 1;
+}
+
+// The folders first, each opened once and locked in the order of their identities: shared
+// where every entry is held, exclusive for a batch with entries beyond the bound.
+void ArmyTransaction::LockFolders(std::size_t first, bool inOrder) {
+    std::vector<Folder*> fresh;
+    for (std::size_t i = first; i < entries_.size(); ++i) {
+        Entry& e = *entries_[i];
+        if (e.refusal) continue;
+        const std::string folder = ParentOf(e.target);
+        const auto [known, added] = folderOfPath_.try_emplace(folder, folders_.size());
+        e.folder = known->second;
+        if (!added) continue;
+        auto f = std::make_unique<Folder>();
+        f->path = folder;
+        try {
+            f->file = platform::OpenFolder(folder);
+            f->id = f->file.Status().id;
+        } catch (const InOutError& err) {
+            f->refusal = err;
+        }
+        fresh.push_back(f.get());
+        folders_.push_back(std::move(f));
+    }
+    std::ranges::stable_sort(fresh, {}, &Folder::id);
+    const bool shared = entries_.size() <= heldLocks_;
+    for (Folder* f : fresh) {
+        if (f->refusal) continue;
+        try {
+            LockTerms terms = Terms(inOrder, nullptr);
+            terms.shared = shared;
+            // Only writers of ours lock folders, and they take them first, in order.
+            if (inOrder) terms.patience = nullptr, terms.holdingOthers = false;
+            LockExclusive(f->file, f->path, terms);
+            f->locked = true;
+        } catch (const InOutError& err) {
+            f->refusal = err;
+        }
+    }
+}
+
+// Locks one entry's file; a verified entry's lock is let go again once it is read.
+void ArmyTransaction::LockEntry(Entry& e, bool inOrder) {
+    const Folder& folder = *folders_[e.folder];
+    if (folder.refusal) throw *folder.refusal;
     const auto refuseTaken = [&](const platform::FileStatus& st) {
         const auto other = entryOfFile_.find(st.id);
         if (other != entryOfFile_.end()) {
@@ -186,39 +282,65 @@ std::size_t ArmyTransaction::Lock(const std::string& path, TargetRule rule) {
         }
     };
     std::optional<LockedFile> locked =
-        LockPath(path, entry->target, HoldsLocks(), refuseTaken, &lockWait_);
-    if (!locked) platform::RaiseMissing(entry->target);
-    if (rule == TargetRule::ArmyFileOnly) CheckArmyFileTarget(entry->target, locked->status.size);
-    entry->file = std::move(locked->file);
-    entry->writable = locked->writable;
-    entry->id = locked->status.id;
-    entry->size = locked->status.size;
-    entry->held = entries_.size() < heldLocks_;
-    entryOfFile_.emplace(entry->id, entries_.size());
-    entries_.push_back(std::move(entry));
-    return entries_.size() - 1;
+        LockPath(e.path, e.target, Terms(inOrder, &folder), refuseTaken);
+    if (!locked) platform::RaiseMissing(e.target);
+    if (e.rule == TargetRule::ArmyFileOnly) CheckArmyFileTarget(e.target, locked->status.size);
+    e.file = std::move(locked->file);
+    e.writable = locked->writable;
+    e.id = locked->status.id;
+    e.size = locked->status.size;
+    const std::size_t index = static_cast<std::size_t>(
+        std::ranges::find(entries_, &e, [](const auto& p) { return p.get(); }) - entries_.begin());
+    entryOfFile_.emplace(e.id, index);
 }
 
-void ArmyTransaction::DropLastEntry() {
-    entryOfFile_.erase(entries_.back()->id);
-    entries_.pop_back();
+void ArmyTransaction::LockAll() {
+    const std::size_t first = locked_;
+    locked_ = entries_.size();
+    const bool inOrder = !HoldsLocks();
+    LockFolders(first, inOrder);
+    std::vector<Entry*> order;
+    for (std::size_t i = first; i < entries_.size(); ++i) {
+        if (!entries_[i]->refusal) order.push_back(entries_[i].get());
+    }
+    // By identity, and a file named twice in the order it was named, so that the first name
+    // is the one locked and the second the one refused.
+    std::ranges::stable_sort(order, {}, &Entry::order);
+    for (Entry* e : order) {
+        // The first entries in the order are held; the others are locked when read.
+        if (held_ >= heldLocks_) break;
+        try {
+            LockEntry(*e, inOrder);
+            e->held = true;
+            ++held_;
+        } catch (const InOutError& err) {
+            e->refusal = err;
+        }
+    }
 }
 
-void ArmyTransaction::DropEntries() {
-    entryOfFile_.clear();
-    entries_.clear();
-}
-
-std::size_t ArmyTransaction::Read(const std::string& path, TargetRule rule, TArmyRecord& rec) {
-    const std::size_t index = Lock(path, rule);
-    Entry& e = *entries_[index];
+void ArmyTransaction::Read(std::size_t entry, TArmyRecord& rec) {
+    Entry& e = *entries_.at(entry);
+    if (e.refusal) throw *e.refusal;
+    if (!e.held && !e.file.IsOpen()) {
+        try {
+            LockEntry(e, false);
+        } catch (const InOutError& err) {
+            e.refusal = err;
+            throw;
+        }
+    }
     std::array<std::uint8_t, kArmyRecordSize> bytes{};
     try {
         if (e.file.ReadAt(bytes.data(), bytes.size()) < bytes.size()) {
             throw IOErrorOfCode(kReadBeyondEnd);
         }
-    } catch (const InOutError&) {
-        DropLastEntry();
+    } catch (const InOutError& err) {
+        e.refusal = err;
+        entryOfFile_.erase(e.id);
+        if (e.held) --held_;
+        e.held = false;
+        e.file = platform::File();
         throw;
     }
     if (!e.held) {
@@ -226,7 +348,39 @@ std::size_t ArmyTransaction::Read(const std::string& path, TargetRule rule, TArm
         e.file = platform::File();
     }
     std::copy(bytes.begin(), bytes.end(), RecordBytes(rec).begin());
-    return index;
+}
+
+std::size_t ArmyTransaction::Read(const std::string& path, TargetRule rule, TArmyRecord& rec) {
+    const std::size_t entry = Add(path, rule);
+    LockAll();
+    Read(entry, rec);
+    return entry;
+}
+
+std::size_t ArmyTransaction::Lock(const std::string& path, TargetRule rule) {
+    const std::size_t entry = Add(path, rule);
+    LockAll();
+    Entry& e = *entries_[entry];
+    if (!e.refusal && !e.held) {
+        try {
+            LockEntry(e, false);
+            e.held = true;
+            ++held_;
+        } catch (const InOutError& err) {
+            e.refusal = err;
+        }
+    }
+    if (e.refusal) throw *e.refusal;
+    return entry;
+}
+
+void ArmyTransaction::DropEntries() {
+    entryOfFile_.clear();
+    entries_.clear();
+    folderOfPath_.clear();
+    folders_.clear();
+    locked_ = 0;
+    held_ = 0;
 }
 
 void ArmyTransaction::Stage(std::size_t entry, const TArmyRecord& rec) {
@@ -242,11 +396,17 @@ void ArmyTransaction::Stage(std::size_t entry, std::span<const std::uint8_t> byt
 void ArmyTransaction::Commit() {
     std::vector<Entry*> staged;
     for (const auto& e : entries_) {
-        if (e->staged) staged.push_back(e.get());
+        if (e->staged && !e->refusal) staged.push_back(e.get());
     }
+    const auto removeTemp = [&](Entry& e) {
+        if (!e.temp) return;
+        // By the folder's descriptor: the folder may have been moved meanwhile.
+        platform::RemoveInFolderQuietly(folders_[e.folder]->file, BaseNameOf(TempPathOf(e.target)));
+        e.temp.reset();
+    };
     const auto fail = [&](std::size_t at, const InOutError& err, std::size_t replaced) {
         for (Entry* e : staged)
-            RemoveTemp(*e);
+            removeTemp(*e);
         TransactionError failed(staged[at]->path, err.code(), err.what(),
                                 PathsOf(staged, 0, replaced),
                                 PathsOf(staged, replaced, staged.size()));
@@ -255,7 +415,7 @@ void ArmyTransaction::Commit() {
     };
     for (std::size_t i = 0; i < staged.size(); ++i) {
         try {
-            Prepare(*staged[i], HoldsLocks());
+            Prepare(*staged[i], Terms(false, folders_[staged[i]->folder].get()));
         } catch (const InOutError& err) {
             throw fail(i, err, 0);
         }
@@ -263,7 +423,7 @@ void ArmyTransaction::Commit() {
     std::set<std::string> folders;
     for (std::size_t i = 0; i < staged.size(); ++i) {
         try {
-            Replace(*staged[i], HoldsLocks());
+            Replace(*staged[i], Terms(false, folders_[staged[i]->folder].get()));
         } catch (const InOutError& err) {
             throw fail(i, err, i);
         }

@@ -1,19 +1,24 @@
-// Writing several army files as one: every file is locked and read, the caller checks and
-// stages the new records, and Commit() writes all of them or none.
+// Writing several army files as one: every file is named, then locked and read, the caller
+// checks and stages the new records, and Commit() writes all of them or none.
 //
-// Locks: an advisory lock on each file being replaced (filelock.h), taken before its read;
-// after locking, the path must still name the locked file, else the lock is taken again on the
-// file it names now. Every writer of army files in this program takes it, so two processes doing
-// read-check-write on one file serialise. The first `heldLocks` entries keep their file open
-// and locked from Read() until their rename. Entries beyond that bound (a batch larger than the
-// process may keep open) are verified instead: locked while read, then locked again at Commit(),
-// where the file must still be the file that was read, with the same record (by its fingerprint),
-// before its temporary file is written, and once more before its rename.
+// Locks (filelock.h): LockAll() takes the locks of every file named so far in the one order all
+// writers keep: first the folders the files are in, then the files, each by identity. So two
+// batches never wait for each other in a circle, whatever order their files were named in.
+// After locking, the path must still name the locked file, else the lock is taken again on the
+// file it names now. The first `heldLocks` entries keep their file open and locked until their
+// rename. Entries beyond that bound (a batch larger than the process may keep open) are verified
+// instead: locked while read, then locked again at Commit(), where the file must still be the
+// file that was read, with the same record (by its fingerprint), before its temporary file is
+// written, and once more before its rename. A batch with such entries holds its folders' locks
+// exclusively from LockAll() to the end of Commit(), and every other writer holds the folder's
+// lock shared while it holds its files, so no writer of ours changes a verified file meanwhile:
+// the batch is still all or nothing.
 //
 // Writing: each file is saved as WriteArmyFile saves one (armyfile.h), in two rounds: first
-// every replacement is written and synced beside its target (or the target is found to need a
-// write in place), and only when all are on disk is each one put in place; then the folders are
-// synced. A failure in the first round leaves every target as it was.
+// every replacement is written beside its target (or the target is found to need a write in
+// place) and all of them are synced together, and only when all are on disk is each one put in
+// place; then the folders are synced. A failure in the first round leaves every target as it
+// was.
 #pragma once
 
 #include <cstddef>
@@ -67,11 +72,19 @@ class TransactionError : public std::runtime_error {
     std::vector<std::string> notReplaced_;
 };
 
+// Reads the army file the path names under its lock, held only while it reads, with the
+// refusals of ArmyTransaction::Read(): for a check that writes nothing, or that a transaction
+// repeats under its locks before writing. Waits for another program's lock draw on `patience`.
+// Returns the file's identity. Throws army::InOutError.
+platform::FileId ReadLocked(const std::string& path, TargetRule rule, TArmyRecord& rec,
+                            LockPatience& patience);
+
 // One all-or-nothing write of several army files.
 class ArmyTransaction {
   public:
     // Raises the process's soft limit of open files to its hard limit and holds the locks of
-    // up to that limit less a reserve; the entries beyond are verified.
+    // up to that limit less a reserve and less the files the process has open already (those it
+    // inherited among them); the entries beyond are verified.
     ArmyTransaction();
     // Holds the locks of the first `heldLocks` entries; the entries beyond are verified.
     explicit ArmyTransaction(std::size_t heldLocks);
@@ -79,15 +92,23 @@ class ArmyTransaction {
     ArmyTransaction& operator=(const ArmyTransaction&) = delete;
     ~ArmyTransaction();  // uncommitted: releases every lock; no temporary file outlives Commit()
 
-    // Locks the file the path names (symbolic links followed; advisory lock on the file being
-    // replaced), checks after locking that the path still names the locked file, and reads its
-    // record under the lock into `rec`. A file already in this transaction, however named (same
-    // device and inode: a link, a linked folder, a hard link, sub/../x.arm), is refused, as is
-    // anything `rule` refuses and a path holding a control character. Throws army::InOutError
-    // (with a message saying why); `rec` then is unchanged. Returns the entry's index.
+    // Names a file of the transaction, to be locked by the next LockAll(). A path holding a
+    // control character is refused here (army::InOutError); every other refusal comes with
+    // Read(). Returns the entry's index.
+    std::size_t Add(const std::string& path, TargetRule rule);
+    // Locks the files named since the last call, in the one order (see the top of this header):
+    // symbolic links followed, an advisory lock on the file being replaced, the path checked
+    // after locking to still name the locked file. A file already in this transaction, however
+    // named (same device and inode: a link, a linked folder, a hard link, sub/../x.arm), is
+    // refused, as is anything its rule refuses; an entry refused keeps why, for Read().
+    void LockAll();
+    // Reads the entry's record under its lock into `rec`; throws army::InOutError (with a
+    // message saying why) for an entry refused, and `rec` then is unchanged.
+    void Read(std::size_t entry, TArmyRecord& rec);
+    // Add(), LockAll() and Read() of one more file.
     std::size_t Read(const std::string& path, TargetRule rule, TArmyRecord& rec);
-    // Locks the file as Read() does, without reading it: for a save of one whole file. Where
-    // the path names no file in an existing folder, throws army::InOutError kFileNotFound.
+    // Adds and locks one more file without reading it: for a save of one whole file. Where the
+    // path names no file in an existing folder, throws army::InOutError kFileNotFound.
     std::size_t Lock(const std::string& path, TargetRule rule);
     // The bytes the entry's file is to hold; an entry never staged is not written.
     void Stage(std::size_t entry, const TArmyRecord& rec);
@@ -102,24 +123,32 @@ class ArmyTransaction {
     // The number of entries whose locks are held from Read() to the rename.
     std::size_t heldLocks() const;
 
-    // Told, about every 50 ms, while Read() waits for a lock another program holds, with the
-    // path; returning false gives the wait up, and Read() throws army::InOutError.
+    // Told, about every 50 ms, while LockAll() waits for a lock another program holds, with the
+    // path; returning false gives the wait up, and Read() of that entry throws army::InOutError.
     using LockWait = army::LockWait;
     void SetLockWait(LockWait wait) { lockWait_ = std::move(wait); }
 
     struct Entry;
+    struct Folder;
 
   private:
     // Whether a new lock may have to wait for one this transaction holds elsewhere.
     bool HoldsLocks() const;
+    LockTerms Terms(bool inOrder, const Folder* folder) const;
 
-    // Drops the last entry (a Read() that failed after locking) or every entry.
-    void DropLastEntry();
+    // Locks the folders of the entries from `first` on, and the files of those held.
+    void LockFolders(std::size_t first, bool inOrder);
+    void LockEntry(Entry& e, bool inOrder);
     void DropEntries();
 
     std::vector<std::unique_ptr<Entry>> entries_;
+    std::vector<std::unique_ptr<Folder>> folders_;
+    std::map<std::string, std::size_t> folderOfPath_;
     std::map<platform::FileId, std::size_t> entryOfFile_;
+    std::size_t locked_ = 0;  // the entries LockAll() has dealt with
+    std::size_t held_ = 0;    // the entries whose files are held
     std::size_t heldLocks_;
+    mutable LockPatience patience_;
     LockWait lockWait_;
 };
 

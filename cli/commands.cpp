@@ -59,10 +59,16 @@ int Set(const std::vector<std::string>& files,
         }
     }
     Batch batch;
-    for (const std::string& path : files) {
+    std::vector<std::optional<std::size_t>> entries;
+    entries.reserve(files.size());
+    for (const std::string& path : files)
+        entries.push_back(batch.Add(path, std::nullopt));
+    batch.LockAll();
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        const std::string& path = files[f];
+        const std::optional<std::size_t> entry = entries[f];
         army::TArmyRecord stored{};
-        const std::optional<std::size_t> entry = batch.Read(path, std::nullopt, stored);
-        if (!entry) {
+        if (!entry || !batch.Read(*entry, path, std::nullopt, stored)) {
             ok = false;
             continue;
         }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -126,8 +127,12 @@ int WriteRoster(const std::string& out, const std::string& text) {
     return 0;
 }
 
-// One import: the roster's columns, then its rows checked one by one, keeping the records that
-// change. Nothing is written until every row was accepted.
+// One import: the roster's columns, then its rows checked one by one, each file read under a
+// lock held only for its read, keeping the rows that change their file; then those files are
+// locked together in the order every writer keeps and their rows checked once more, against
+// what the files hold then, before anything is written. So memory follows the changed rows (and
+// one identity per file), and the files the import only reads are never held. Nothing is
+// written until every row was accepted.
 class RosterImport {
   public:
     RosterImport(const std::string& csvPath, bool dryRun)
@@ -156,6 +161,9 @@ class RosterImport {
     bool Unchanged(const csv::Row& row, const army::TArmyRecord& stored) const;
     std::string WidthProblem(std::size_t cells) const;
     bool ApplyRow(const csv::Row& row, const std::string& where, army::TArmyRecord& rec);
+    std::optional<army::TArmyRecord> Edited(const csv::Row& row, const std::string& where,
+                                            const std::string& path,
+                                            const army::TArmyRecord& stored);
     void PrintChanges(const std::string& path, const army::TArmyRecord& before,
                       const army::TArmyRecord& after) const;
 
@@ -166,6 +174,16 @@ class RosterImport {
     std::optional<std::size_t> fingerprintColumn_;
     std::vector<const EditField*> fields_;  // per column; null for File and Fingerprint
     std::vector<std::string> columns_;      // the header's names
+    // A row that changes its file: the record it was checked against and the one it gives.
+    struct Changed {
+        csv::Row row;
+        std::string path;
+        army::TArmyRecord stored;
+        army::TArmyRecord edited;
+    };
+    std::vector<Changed> changed_;
+    std::map<army::platform::FileId, std::string> named_;  // each file's first name
+    army::LockPatience patience_;
     Batch batch_;
     bool ok_ = true;
 };
@@ -234,6 +252,24 @@ bool RosterImport::ApplyRow(const csv::Row& row, const std::string& where, army:
     return accepted;
 }
 
+// The record the row makes of the stored one; nothing where the row is refused, reported.
+std::optional<army::TArmyRecord> RosterImport::Edited(const csv::Row& row, const std::string& where,
+                                                      const std::string& path,
+                                                      const army::TArmyRecord& stored) {
+    if (!Unchanged(row, stored)) {
+        Refuse(where, path +
+                          ": changed since the roster was exported; export again, or drop the "
+                          "Fingerprint column to apply the row as it is");
+        return std::nullopt;
+    }
+    army::TArmyRecord edited = stored;
+    if (!ApplyRow(row, where, edited)) {
+        ok_ = false;
+        return std::nullopt;
+    }
+    return edited;
+}
+
 void RosterImport::CheckRow(const csv::Row& row) {
     const std::string where = At(row.line);
     if (row.cells.size() != fields_.size()) {
@@ -242,26 +278,22 @@ void RosterImport::CheckRow(const csv::Row& row) {
     }
     const std::string path = PathOf(row);
     army::TArmyRecord stored{};
-    const std::optional<std::size_t> entry = batch_.Read(path, where, stored);
-    if (!entry) {
-        ok_ = false;
+    try {
+        const army::platform::FileId id =
+            army::ReadLocked(path, army::TargetRule::ArmyFileOnly, stored, patience_);
+        const auto [first, isNew] = named_.try_emplace(id, path);
+        if (!isNew)
+            throw army::Refusal("the same file as " + first->second + "; name each file once");
+    } catch (const army::InOutError& e) {
+        Refuse(where, path + ": " + e.what());
         return;
     }
-    if (!Unchanged(row, stored)) {
-        Refuse(where, path +
-                          ": changed since the roster was exported; export again, or drop the "
-                          "Fingerprint column to apply the row as it is");
-        return;
-    }
-    army::TArmyRecord edited = stored;
-    if (!ApplyRow(row, where, edited)) {
-        ok_ = false;
-    } else if (!SameBytes(stored, edited)) {
-        if (dryRun_) {
-            PrintChanges(path, stored, edited);
-        } else {
-            batch_.Stage(*entry, path, edited);
-        }
+    const std::optional<army::TArmyRecord> edited = Edited(row, where, path, stored);
+    if (!edited || SameBytes(stored, *edited)) return;
+    if (dryRun_) {
+        PrintChanges(path, stored, *edited);
+    } else if (ok_) {  // once a row is refused, nothing is written: no need to keep any
+        changed_.push_back({row, path, stored, *edited});
     }
 }
 
@@ -280,6 +312,26 @@ void RosterImport::PrintChanges(const std::string& path, const army::TArmyRecord
 }
 
 int RosterImport::Finish() {
+    if (ok_ && !dryRun_) {
+        std::vector<std::optional<std::size_t>> entries;
+        entries.reserve(changed_.size());
+        for (const Changed& c : changed_)
+            entries.push_back(batch_.Add(c.path, At(c.row.line)));
+        batch_.LockAll();
+        for (std::size_t i = 0; i < changed_.size(); ++i) {
+            const Changed& c = changed_[i];
+            const std::string where = At(c.row.line);
+            army::TArmyRecord now{};
+            if (!entries[i] || !batch_.Read(*entries[i], c.path, where, now)) {
+                ok_ = false;
+                continue;
+            }
+            // Another writer may have saved the file since the first check: check again.
+            const std::optional<army::TArmyRecord> edited =
+                SameBytes(now, c.stored) ? c.edited : Edited(c.row, where, c.path, now);
+            if (edited && !SameBytes(now, *edited)) batch_.Stage(*entries[i], c.path, *edited);
+        }
+    }
     if (!ok_) {
         ReportNothingWritten(name_);
         return 1;

@@ -21,18 +21,37 @@ bool SameBytes(const army::TArmyRecord& a, const army::TArmyRecord& b) {
     return std::ranges::equal(army::RecordBytes(a), army::RecordBytes(b));
 }
 
-std::optional<std::size_t> Batch::Read(const std::string& path,
-                                       const std::optional<std::string>& where,
-                                       army::TArmyRecord& rec) {
+namespace {
+
+void ReportRefusal(const std::string& path, const std::optional<std::string>& where,
+                   const army::InOutError& e) {
+    if (where) {
+        Report(*where, path + ": " + e.what());
+    } else {
+        Report(path, e.what());
+    }
+}
+
+}  // namespace
+
+std::optional<std::size_t> Batch::Add(const std::string& path,
+                                      const std::optional<std::string>& where) {
     try {
-        return transaction_.Read(path, army::TargetRule::ArmyFileOnly, rec);
+        return transaction_.Add(path, army::TargetRule::ArmyFileOnly);
     } catch (const army::InOutError& e) {
-        if (where) {
-            Report(*where, path + ": " + e.what());
-        } else {
-            Report(path, e.what());
-        }
+        ReportRefusal(path, where, e);
         return std::nullopt;
+    }
+}
+
+bool Batch::Read(std::size_t entry, const std::string& path,
+                 const std::optional<std::string>& where, army::TArmyRecord& rec) {
+    try {
+        transaction_.Read(entry, rec);
+        return true;
+    } catch (const army::InOutError& e) {
+        ReportRefusal(path, where, e);
+        return false;
     }
 }
 

@@ -21,12 +21,17 @@ bool SameBytes(const army::TArmyRecord& a, const army::TArmyRecord& b);
 // stays locked from its read to the write, so no other writer's update is lost.
 class Batch {
   public:
-    // Locks and reads the army file the path names into `rec`; reports why it is refused (a
-    // file that is no 252-byte *.arm file, a file named twice however), at `where` (a roster's
-    // line) or else at the path. Returns the file's entry.
-    std::optional<std::size_t> Read(const std::string& path,
-                                    const std::optional<std::string>& where,
-                                    army::TArmyRecord& rec);
+    // Names an army file of the batch; reports a path that cannot name one, at `where` (a
+    // roster's line) or else at the path. Returns the file's entry.
+    std::optional<std::size_t> Add(const std::string& path,
+                                   const std::optional<std::string>& where);
+    // Locks every file named so far, in the order every writer keeps.
+    void LockAll() { transaction_.LockAll(); }
+    // Reads the entry's army file (at `path`) into `rec`; reports why it is refused (a file
+    // that is no 252-byte *.arm file, a file named twice however), as Add() does. Returns
+    // whether it was read.
+    bool Read(std::size_t entry, const std::string& path, const std::optional<std::string>& where,
+              army::TArmyRecord& rec);
     // The record the entry's file (at `path`) is to hold; what a save derives is derived.
     void Stage(std::size_t entry, const std::string& path, army::TArmyRecord rec);
     // Writes every staged record as one. Returns the exit status; a failure is reported with

@@ -69,20 +69,35 @@ SaveResult RunSave(const SaveJob& job, SaveProgress& progress) {
     });
     std::vector<Staged> staged;
     staged.reserve(job.items.size());
-    // Every file is read and checked under its lock before anything is written.
+    const auto refused = [&](const SaveJob::Item& item, const army::InOutError& e) {
+        result.cancelled = progress.cancel;
+        result.error = QStringLiteral("%1: %2. Nothing was saved.")
+                           .arg(ShownPath(item.path), QString::fromUtf8(e.what()));
+    };
+    std::vector<std::size_t> entries;
+    entries.reserve(job.items.size());
     for (const SaveJob::Item& item : job.items) {
+        try {
+            entries.push_back(transaction.Add(item.path, army::TargetRule::ArmyFileOnly));
+        } catch (const army::InOutError& e) {
+            refused(item, e);
+            return result;
+        }
+    }
+    transaction.LockAll();
+    // Every file is read and checked under its lock before anything is written.
+    for (std::size_t i = 0; i < job.items.size(); ++i) {
+        const SaveJob::Item& item = job.items[i];
         if (progress.cancel) {
             result.cancelled = true;
             return result;
         }
         army::TArmyRecord onDisk{};
-        std::size_t entry = 0;
+        const std::size_t entry = entries[i];
         try {
-            entry = transaction.Read(item.path, army::TargetRule::ArmyFileOnly, onDisk);
+            transaction.Read(entry, onDisk);
         } catch (const army::InOutError& e) {
-            result.cancelled = progress.cancel;
-            result.error = QStringLiteral("%1: %2. Nothing was saved.")
-                               .arg(ShownPath(item.path), QString::fromUtf8(e.what()));
+            refused(item, e);
             return result;
         }
         progress.SetWaiting({});

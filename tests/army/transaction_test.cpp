@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -339,8 +340,11 @@ TEST_F(TransactionTest, TargetChangedSinceItsReadWritesNone) {
              WriteFile(path + ".new", PatternBytes(kNewSeed, kArmyRecordSize));
              Check(::rename((path + ".new").c_str(), path.c_str()) == 0, "rename");
          }},
-        {"saved by the window, verified entry", 0,
-         [](const std::string& path) { WriteArmyFile(path, PatternRecord(kNewSeed)); }},
+        {"replaced by another program's rename, verified entry", 0,
+         [](const std::string& path) {
+             WriteFile(path + ".new", PatternBytes(kNewSeed, kArmyRecordSize));
+             Check(::rename((path + ".new").c_str(), path.c_str()) == 0, "rename");
+         }},
         {"written in place, verified entry", 0,
          [](const std::string& path) {
              const int fd = ::open(path.c_str(), O_WRONLY);
@@ -409,33 +413,39 @@ TEST_F(TransactionTest, StaleTemporaryFileIsReplacedAndNeverWrittenThrough) {
 
 // ---- Locks ---------------------------------------------------------------------------------
 
+// Also where the batch is larger than the locks it may hold: the window waits for the batch's
+// folder lock then.
 TEST_F(TransactionTest, WindowSaveWaitsForTheBatchThatHoldsTheFile) {
-    const std::vector<std::string> paths = MakeArmyFiles(dir_, 1);
-    // The window starts before the batch locks anything (a child would share the locks it
-    // inherited), and saves once the batch has read the file.
-    int go[2];
-    Check(::pipe(go) == 0, "pipe");
-    const pid_t window = Spawn([&] {
-        char c = 0;
-        if (::read(go[0], &c, 1) != 1) return 2;
-        WriteArmyFile(paths[0], PatternRecord(kNewSeed));
-        return 0;
-    });
-    ArmyTransaction t;
-    TArmyRecord rec;
-    const std::size_t entry = t.Read(paths[0], TargetRule::ArmyFileOnly, rec);
-    Check(::write(go[1], "!", 1) == 1, "write");
-    ::close(go[0]);
-    ::close(go[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(StillRunning(window));
-    EXPECT_EQ(States(paths), "o");
-    t.Stage(entry, PatternRecord(NewSeedOf(0)));
-    EXPECT_EQ(CommitOutcome(t), "ok");
-    EXPECT_EQ(ExitStatusOf(window), 0);
-    // The window's save came second, onto the file the batch had just replaced.
-    EXPECT_EQ(ReadFile(paths[0]), PatternBytes(kNewSeed, kArmyRecordSize));
-    EXPECT_EQ(EntriesOf(dir_), std::vector<std::string>{"u0.arm"});
+    for (const std::size_t held : {std::size_t{100}, std::size_t{0}}) {
+        SCOPED_TRACE("locks held for " + std::to_string(held) + " entries");
+        const std::string dir = MakeDir(Path("held" + std::to_string(held)));
+        const std::vector<std::string> paths = MakeArmyFiles(dir, 1);
+        // The window starts before the batch locks anything (a child would share the locks it
+        // inherited), and saves once the batch has read the file.
+        int go[2];
+        Check(::pipe(go) == 0, "pipe");
+        const pid_t window = Spawn([&] {
+            char c = 0;
+            if (::read(go[0], &c, 1) != 1) return 2;
+            WriteArmyFile(paths[0], PatternRecord(kNewSeed));
+            return 0;
+        });
+        ArmyTransaction t(held);
+        TArmyRecord rec;
+        const std::size_t entry = t.Read(paths[0], TargetRule::ArmyFileOnly, rec);
+        Check(::write(go[1], "!", 1) == 1, "write");
+        ::close(go[0]);
+        ::close(go[1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(StillRunning(window));
+        EXPECT_EQ(States(paths), "o");
+        t.Stage(entry, PatternRecord(NewSeedOf(0)));
+        EXPECT_EQ(CommitOutcome(t), "ok");
+        EXPECT_EQ(ExitStatusOf(window), 0);
+        // The window's save came second, onto the file the batch had just replaced.
+        EXPECT_EQ(ReadFile(paths[0]), PatternBytes(kNewSeed, kArmyRecordSize));
+        EXPECT_EQ(EntriesOf(dir), std::vector<std::string>{"u0.arm"});
+    }
 }
 
 TEST_F(TransactionTest, ConcurrentReadModifyWritesLoseNoUpdate) {
@@ -457,10 +467,9 @@ TEST_F(TransactionTest, ConcurrentReadModifyWritesLoseNoUpdate) {
             }
         }
         EXPECT_EQ(written + refused, 2 * kPairs);
-        // Held locks serialise every pair; a verified entry may be refused, never lost.
-        if (held > 0) {
-            EXPECT_EQ(written, 2 * kPairs);
-        }
+        // Held locks serialise every pair, and so does the folder's lock of a batch larger than
+        // the locks it may hold: none is refused, none lost.
+        EXPECT_EQ(written, 2 * kPairs);
         EXPECT_EQ(static_cast<unsigned char>(ReadFile(path)[0]), written);
         EXPECT_EQ(EntriesOf(dir), std::vector<std::string>{"unit.arm"});
     }
@@ -486,59 +495,76 @@ TEST_F(TransactionTest, LocksBeyondTheBoundAreNotHeldBetweenReadAndCommit) {
     EXPECT_EQ(States(paths), "nnnn");
 }
 
+// Also where the process inherited many open files from its parent: they are counted.
 TEST_F(TransactionTest, ManyMoreFilesThanTheProcessMayOpen) {
     const std::string disk = Path("disk");
     MOUNT_OR_SKIP(MountTmpfs(disk, "size=16m,nr_inodes=4096"), "a disk for many files");
     const std::vector<std::string> paths = MakeArmyFiles(disk, 1500);
-    const pid_t child = Spawn([&] {
-        const rlimit limit{64, 64};
-        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 2;
-        ArmyTransaction t;
-        if (t.heldLocks() != 32) return 4;
-        ReadAndStageAll(t, paths);
-        return CommitOutcome(t) == "ok" ? 0 : 3;
-    });
-    EXPECT_EQ(ExitStatusOf(child), 0);
-    EXPECT_EQ(States(paths), std::string(paths.size(), 'n'));
-    EXPECT_EQ(EntriesOf(disk).size(), paths.size());
+    struct Case {
+        rlim_t limit;
+        int inherited;
+    };
+    for (const Case c : {Case{64, 0}, Case{512, 300}}) {
+        SCOPED_TRACE(std::to_string(c.inherited) + " files open of " + std::to_string(c.limit));
+        const pid_t child = Spawn([&] {
+            const rlimit limit{c.limit, c.limit};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 2;
+            for (int i = 0; i < c.inherited; ++i) {
+                if (::open("/dev/null", O_RDONLY) < 0) return 2;
+            }
+            ArmyTransaction t;
+            if (t.heldLocks() == 0 || t.heldLocks() + static_cast<std::size_t>(c.inherited) >
+                                          static_cast<std::size_t>(c.limit)) {
+                return 4;
+            }
+            ReadAndStageAll(t, paths);
+            return CommitOutcome(t) == "ok" ? 0 : 3;
+        });
+        EXPECT_EQ(ExitStatusOf(child), 0);
+        EXPECT_EQ(States(paths), std::string(paths.size(), 'n'));
+        EXPECT_EQ(EntriesOf(disk).size(), paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            WriteFile(paths[i], PatternBytes(OldSeedOf(i), kArmyRecordSize));
+    }
 }
 
-// Two batches that lock the same two files in opposite orders would wait for each other for
-// ever; one that already holds a lock gives up after a while instead.
-TEST_F(TransactionTest, BatchesLockingInOppositeOrdersDoNotWaitForEver) {
-    const std::vector<std::string> paths = MakeArmyFiles(dir_, 2);
-    int ready[2][2];
-    for (auto& p : ready)
-        Check(::pipe(p) == 0, "pipe");
-    // Each reads its first file, tells the other, waits until the other did the same, then
-    // reads its second file: 0 both read, 4 refused as locked, 5 anything else.
-    const auto batch = [&](int me, std::size_t first) {
-        return Spawn([&, me, first] {
-            ArmyTransaction t;
-            TArmyRecord rec;
-            t.Read(paths[first], TargetRule::ArmyFileOnly, rec);
-            char c = '!';
-            if (::write(ready[me][1], &c, 1) != 1 || ::read(ready[1 - me][0], &c, 1) != 1) return 5;
-            const std::string outcome = ReadOutcome(t, paths[1 - first], TargetRule::ArmyFileOnly);
-            if (outcome == "ok") return 0;
-            return outcome == "5 locked by another program for too long; try again" ? 4 : 5;
-        });
-    };
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t a = batch(0, 0);
-    const pid_t b = batch(1, 1);
-    const int first = ExitStatusOf(a);
-    const int second = ExitStatusOf(b);
-    const auto took = std::chrono::steady_clock::now() - start;
-    for (auto& p : ready) {
-        ::close(p[0]);
-        ::close(p[1]);
+// Batches that name the same files in different orders lock them in one order, so none waits
+// for another in a circle: all of them land, each on top of the one before.
+TEST_F(TransactionTest, BatchesNamingFilesInOtherOrdersAllLand) {
+    constexpr int kBatches = 80;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 6; ++i) {
+        paths.push_back(Path("f" + std::to_string(i) + ".arm"));
+        WriteFile(paths.back(), std::string(kArmyRecordSize, '\0'));
     }
-    // At least one gave up; the other then got its lock, or gave up too.
-    EXPECT_TRUE((first == 4 && (second == 0 || second == 4)) || (second == 4 && first == 0))
-        << first << " " << second;
-    EXPECT_LT(took, std::chrono::seconds(30));
-    EXPECT_EQ(States(paths), "oo");
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<pid_t> batches;
+    for (int b = 0; b < kBatches; ++b) {
+        batches.push_back(Spawn([&, b] {
+            std::vector<std::string> order = paths;
+            std::rotate(order.begin(), order.begin() + b % 6, order.end());
+            if (b % 2) std::reverse(order.begin(), order.end());
+            ArmyTransaction t;
+            std::vector<std::size_t> entries;
+            for (const std::string& path : order)
+                entries.push_back(t.Add(path, TargetRule::ArmyFileOnly));
+            t.LockAll();
+            for (const std::size_t entry : entries) {
+                TArmyRecord rec;
+                t.Read(entry, rec);
+                ++RecordBytes(rec)[0];
+                t.Stage(entry, rec);
+            }
+            return CommitOutcome(t) == "ok" ? 0 : 3;
+        }));
+    }
+    int landed = 0;
+    for (const pid_t pid : batches)
+        landed += ExitStatusOf(pid) == 0;
+    EXPECT_EQ(landed, kBatches);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    for (const std::string& path : paths)
+        EXPECT_EQ(static_cast<unsigned char>(ReadFile(path)[0]), kBatches) << path;
 }
 
 // ---- Identity ------------------------------------------------------------------------------
@@ -641,6 +667,55 @@ TEST_F(TransactionTest, WriteInPlaceFailingAfterOthersWereReplacedSaysWhich) {
     EXPECT_EQ(States(paths), "noo");
     EXPECT_EQ(EntriesOf(dir_),
               (std::vector<std::string>{"second name", "u0.arm", "u1.arm", "u2.arm"}));
+}
+
+// A batch larger than the locks it may hold still writes all or nothing: a writer of one of its
+// files waits for the batch's folder lock, even while the batch is between its renames.
+TEST_F(TransactionTest, WriterOfOneFileWaitsForABatchLargerThanItsLocks) {
+    const std::vector<std::string> paths = MakeArmyFiles(dir_, 6);
+    int go[2];
+    Check(::pipe(go) == 0, "pipe");
+    const pid_t writer = Spawn([&] {
+        char c = 0;
+        if (::read(go[0], &c, 1) != 1) return 2;
+        return AddOne(paths[5], 100);
+    });
+    ArmyTransaction t(0);
+    ReadAndStageAll(t, paths);
+    bool told = false;
+    HookScope hook([&](platform::Call call, const std::string&) {
+        if (call != platform::Call::Rename || told) return;
+        told = true;
+        Check(::write(go[1], "!", 1) == 1, "write");
+        // Time enough for the writer to save, were it let.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    EXPECT_EQ(CommitOutcome(t), "ok");
+    ::close(go[0]);
+    ::close(go[1]);
+    EXPECT_EQ(ExitStatusOf(writer), 0);
+    EXPECT_EQ(States(paths).substr(0, 5), "nnnnn");
+    std::string last = PatternBytes(NewSeedOf(5), kArmyRecordSize);
+    ++last[0];
+    EXPECT_EQ(ReadFile(paths[5]), last);
+}
+
+// A folder moved while the batch writes its temporary files: the failed batch removes them
+// where the folder is now.
+TEST_F(TransactionTest, TemporaryFilesGoWithTheirFolderMovedMidway) {
+    const std::string before = MakeDir(Path("before"));
+    const std::string after = Path("after");
+    const std::vector<std::string> paths = MakeArmyFiles(before, 4);
+    ArmyTransaction t;
+    ReadAndStageAll(t, paths);
+    int created = 0;
+    HookScope hook([&](platform::Call call, const std::string&) {
+        if (call == platform::Call::CreateNew && ++created == 3) {
+            Check(::rename(before.c_str(), after.c_str()) == 0, "rename");
+        }
+    });
+    EXPECT_NE(CommitOutcome(t), "ok");
+    EXPECT_EQ(EntriesOf(after), (std::vector<std::string>{"u0.arm", "u1.arm", "u2.arm", "u3.arm"}));
 }
 
 }  // namespace

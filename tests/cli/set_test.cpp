@@ -1,4 +1,7 @@
 // quorvel-arm set: Field=Value pairs applied to army files.
+#include <signal.h>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,67 @@ TEST_F(CliTest, ConcurrentSetsLoseNoUpdate) {
         lost += saved[af::Strength.offset] != 7 || saved[af::Medal.offset] != 50;
     }
     EXPECT_EQ(lost, 0);
+}
+
+// Two sets over the same files in opposite orders, one file held a while by another program:
+// both wait their turn and land, within a few seconds.
+TEST_F(CliTest, SetsNamingFilesInOppositeOrdersBothLand) {
+    std::vector<std::string> forward;
+    for (int i = 0; i < 21; ++i) {
+        forward.push_back(P("u" + std::to_string(i) + ".arm"));
+        WriteFile(forward.back(), Bytes(Unit("Unit", 1)));
+    }
+    const pid_t holder = Start({"/usr/bin/flock", "-o", forward[10], "sleep", "2"});
+    while (RunProgram({"/usr/bin/flock", "-n", forward[10], "true"}, dir_).status == 0) {
+    }
+    std::vector<std::string> a{QUORVEL_ARM, "set"};
+    a.insert(a.end(), forward.begin(), forward.end());
+    a.push_back("Strength=7");
+    std::vector<std::string> b{QUORVEL_ARM, "set"};
+    b.insert(b.end(), forward.rbegin(), forward.rend());
+    b.push_back("Medal=50");
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t first = Start(a);
+    const pid_t second = Start(b);
+    EXPECT_EQ(ExitStatus(first), 0);
+    EXPECT_EQ(ExitStatus(second), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    ExitStatus(holder);
+    for (const std::string& path : forward) {
+        const std::string saved = ReadFile(path);
+        EXPECT_TRUE(saved[af::Strength.offset] == 7 && saved[af::Medal.offset] == 50) << path;
+    }
+}
+
+// Files another program keeps locked: the batch waits for them for one spell in all, not one
+// for each, then refuses, naming the program that holds each lock.
+TEST_F(CliTest, SetWaitsForLocksHeldElsewhereOnceForTheWholeBatch) {
+    std::vector<std::string> args{"set"};
+    std::vector<pid_t> holders;
+    for (int i = 0; i < 5; ++i) {
+        args.push_back(P("u" + std::to_string(i) + ".arm"));
+        WriteFile(args.back(), Bytes(Unit("Unit", 1)));
+        if (i % 2 == 0)
+            holders.push_back(Start({"/usr/bin/flock", "-o", args.back(), "sleep", "60"}));
+    }
+    for (std::size_t i = 1; i < args.size(); i += 2) {
+        while (RunProgram({"/usr/bin/flock", "-n", args[i], "true"}, dir_).status == 0) {
+        }
+    }
+    args.push_back("Strength=7");
+    const auto start = std::chrono::steady_clock::now();
+    const Result r = Arm(args);
+    const auto took = std::chrono::steady_clock::now() - start;
+    for (const pid_t pid : holders) {
+        ::kill(pid, SIGTERM);
+        ExitStatus(pid);
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_LT(took, std::chrono::seconds(20));
+    EXPECT_NE(r.err.find("u0.arm: locked by flock (process "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("for too long; try again"), std::string::npos) << r.err;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ReadFile(args[static_cast<std::size_t>(i) + 1]), Bytes(Unit("Unit", 1)));
 }
 
 }  // namespace
