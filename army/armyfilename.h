@@ -19,7 +19,10 @@ bool IsArmyFileName(std::string_view name);
 // that is not exactly one record long. `target` is its path, `size` its length in bytes.
 void CheckArmyFileTarget(const std::string& target, std::int64_t size);
 
-// The temporary file a save of `target` writes beside it: ".<name>.quorvel-new".
+// The temporary file a save of `target` writes beside it: ".<name>.quorvel-new", or, where that
+// would be longer than a file name may be (a name of more than 242 bytes), the name's first 225
+// bytes, "~" and sixteen hex digits of the whole name's hash before ".quorvel-new", one fixed
+// name per file either way, so that the next save finds what a killed one left.
 std::string TempPathOf(const std::string& target);
 
 }  // namespace army

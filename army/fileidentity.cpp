@@ -1,7 +1,8 @@
 // What a replacement keeps of the file it replaces: owner and group, the extended attributes
-// (those inherited from the folder removed), then the permission bits.
+// (those inherited from the folder removed), the permission bits, then the inode flags.
 #include "fileidentity.h"
 
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -29,10 +30,12 @@ bool CopyAttributes(const platform::File& from, platform::File& to) {
 }  // namespace
 
 bool KeepIdentity(const platform::File& from, platform::File& to, const platform::FileStatus& old) {
+    const std::uint32_t flags = from.Flags();
+    if (platform::FlagsPinFile(flags)) return false;
     if (!to.SetOwner(old.owner, old.group)) return false;
     if (!CopyAttributes(from, to)) return false;
-    to.SetMode(old.mode);
-    return true;
+    if (!to.SetMode(old.mode)) return false;
+    return to.SetFlags(flags);
 }
 
 }  // namespace army

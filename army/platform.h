@@ -48,6 +48,9 @@ class File {
     void Close();
 
     FileStatus Status() const;
+    // The same file opened again for reading and writing, a second open file of its own (not
+    // sharing this one's lock); nothing where it cannot be.
+    std::optional<File> Reopen() const;
     // Reads from `offset` until `size` bytes arrived or the file ended; returns how many arrived.
     std::size_t ReadAt(std::uint8_t* buf, std::size_t size, std::int64_t offset = 0) const;
     // Writes all bytes at `offset`; a write that stops short means the disk is full.
@@ -61,9 +64,15 @@ class File {
     void Lock(bool shared = false);
     bool TryLock(bool shared = false);
 
-    // Identity. SetOwner returns false where the process may not give the file that owner.
+    // Identity. SetOwner and SetMode return false where the process may not give the file that
+    // owner or those bits, or the file system keeps none (FAT through FUSE).
     bool SetOwner(std::uint32_t owner, std::uint32_t group);
-    void SetMode(std::uint32_t mode);
+    bool SetMode(std::uint32_t mode);
+    // The inode flags chattr(1) sets (no-dump, no-atime, immutable, ...): the ones a file's owner
+    // may change, 0 where the file system has none. SetFlags returns false where the process may
+    // not set them or the file system does not take them.
+    std::uint32_t Flags() const;
+    bool SetFlags(std::uint32_t flags);
     // Extended attributes (ACLs among them); none where the file system has none. Setting and
     // removing return false where the process may not.
     std::vector<std::string> AttributeNames() const;
@@ -77,6 +86,10 @@ class File {
     explicit File(int handle) : handle_(handle) {}
     int handle_ = -1;
 };
+
+// Whether inode flags (File::Flags) forbid replacing the file by another: an immutable or
+// append-only file must stay the very file it is.
+bool FlagsPinFile(std::uint32_t flags);
 
 // Opening. None of them follows into a device or FIFO's blocking open, or makes a terminal
 // the process's own.
@@ -104,7 +117,9 @@ bool IsMissing(const std::string& path);
 bool Exists(const std::string& path);
 
 // The file a path finally names: symbolic links are followed until a path that is no link,
-// which may not exist yet (a link to a file still to be created).
+// which may not exist yet (a link to a file still to be created). Where the folder's file system
+// folds case (exFAT, FAT), the last name is then spelled as the folder lists it, so that every
+// spelling of one file gives one path: one lock, one identity, and a save that keeps the name.
 std::string ResolveLinks(std::string path);
 
 enum class Removed { Yes, Missing, Refused };

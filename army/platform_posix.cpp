@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/fs.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -14,7 +16,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include "errors.h"
 #include "platform.h"
@@ -66,6 +71,124 @@ FileStatus StatusOfStat(const struct stat& st) {
     return status;
 }
 
+// Whether a failure to set ownership, permission bits, attributes or flags means the process
+// may not, or the file system keeps no such thing: FAT through FUSE answers ENOSYS, others
+// ENOTSUP or EOPNOTSUPP, where a file system with owners answers EPERM.
+bool CannotSet(int err) {
+    return err == EPERM || err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP;
+}
+
+// Whether FS_IOC_GETFLAGS failed because the file system has no inode flags.
+bool HasNoFlags(int err) {
+    return err == ENOTTY || err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP;
+}
+
+// The flags chattr(1) shows that the kernel lets a file's owner change; the rest (extents,
+// inline data, encryption) are the file system's own and never copied.
+constexpr std::uint32_t kOwnerFlags = FS_FL_USER_MODIFIABLE;
+
+// The name with every ASCII letter's case turned, or the name itself where it has none.
+std::string SwappedCase(std::string name) {
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name;
+}
+
+// The key under which a case-folding file system finds a name: ASCII letters in lower case.
+// Other characters compare as their bytes (a file system's Unicode folding is not modelled).
+std::string FoldedCase(std::string name) {
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name;
+}
+
+// The names of folders looked up on a case-folding file system, listed once and kept while the
+// folder's modification and change times stay the same, so that a batch of thousands of files
+// in one folder lists it once. A name the kept listing lacks lists the folder again.
+class FolderSpellings {
+  public:
+    // The name as the folder lists it of the file `name` names there; `name` itself where the
+    // folder lists it so or lists no name that folds to it.
+    std::string Spelling(const std::string& folder, const std::string& name) {
+        struct stat st {};
+        if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) return name;
+        const std::lock_guard<std::mutex> hold(mutex_);
+        Listing& listing = listings_[folder];
+        const bool current = listing.listed && listing.modified.tv_sec == st.st_mtim.tv_sec &&
+                             listing.modified.tv_nsec == st.st_mtim.tv_nsec &&
+                             listing.changed.tv_sec == st.st_ctim.tv_sec &&
+                             listing.changed.tv_nsec == st.st_ctim.tv_nsec;
+        if (current) {
+            if (const std::optional<std::string> found = listing.Find(name)) return *found;
+        }
+        if (listings_.size() > kFoldersKept) {
+            listings_.clear();
+            return Relist(listings_[folder], folder, st).Find(name).value_or(name);
+        }
+        return Relist(listing, folder, st).Find(name).value_or(name);
+    }
+
+  private:
+    static constexpr std::size_t kFoldersKept = 64;
+
+    struct Listing {
+        bool listed = false;
+        timespec modified{};
+        timespec changed{};
+        std::set<std::string> names;
+        std::map<std::string, std::vector<std::string>> byFolded;
+
+        std::optional<std::string> Find(const std::string& name) const {
+            if (names.contains(name)) return name;
+            const auto it = byFolded.find(FoldedCase(name));
+            if (it == byFolded.end()) return std::nullopt;
+            // Two names that fold alike are two files: the folder tells spellings apart.
+            if (it->second.size() != 1) return name;
+            return it->second.front();
+        }
+    };
+
+    static Listing& Relist(Listing& listing, const std::string& folder, const struct stat& st) {
+        listing = Listing();
+        try {
+            for (FolderEntry& entry : ListFolder(folder)) {
+                listing.byFolded[FoldedCase(entry.name)].push_back(entry.name);
+                listing.names.insert(std::move(entry.name));
+            }
+        } catch (const InOutError&) {
+            return listing;  // an unlistable folder: names are used as given
+        }
+        listing.listed = true;
+        listing.modified = st.st_mtim;
+        listing.changed = st.st_ctim;
+        return listing;
+    }
+
+    std::mutex mutex_;
+    std::map<std::string, Listing> listings_;
+};
+
+// The path of an existing file spelled as its folder lists it. Only where the name spelled with
+// its letters' case turned names a file too (always so on a case-folding file system, rarely on
+// others) is the folder's listing consulted; elsewhere this costs two stat calls.
+std::string StoredSpelling(const std::string& path) {
+    const std::string name = BaseNameOf(path);
+    const std::string swapped = SwappedCase(name);
+    if (swapped == name || name == "." || name == "..") return path;
+    const std::string folder = ParentOf(path);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return path;
+    if (::stat((folder + "/" + swapped).c_str(), &st) != 0) return path;
+    static FolderSpellings spellings;
+    const std::string stored = spellings.Spelling(folder, name);
+    return stored == name ? path : folder + "/" + stored;
+}
+
 }  // namespace
 
 File& File::operator=(File&& other) noexcept {
@@ -91,6 +214,13 @@ FileStatus File::Status() const {
     struct stat st {};
     if (::fstat(handle_, &st) != 0) throw IOErrorOfErrno(errno);
     return StatusOfStat(st);
+}
+
+std::optional<File> File::Reopen() const {
+    const std::string self = "/proc/self/fd/" + std::to_string(handle_);
+    const int fd = ::open(self.c_str(), O_RDWR | kOpenFlags);
+    if (fd < 0) return std::nullopt;
+    return File(fd);
 }
 
 std::size_t File::ReadAt(std::uint8_t* buf, std::size_t size, std::int64_t offset) const {
@@ -142,12 +272,44 @@ bool File::TryLock(bool shared) {
 
 bool File::SetOwner(std::uint32_t owner, std::uint32_t group) {
     if (::fchown(handle_, owner, group) == 0) return true;
-    if (errno == EPERM || errno == EINVAL) return false;
+    if (CannotSet(errno)) return false;
     throw IOErrorOfErrno(errno);
 }
 
-void File::SetMode(std::uint32_t mode) {
-    if (::fchmod(handle_, static_cast<mode_t>(mode & 07777)) != 0) throw IOErrorOfErrno(errno);
+bool File::SetMode(std::uint32_t mode) {
+    if (::fchmod(handle_, static_cast<mode_t>(mode & 07777)) == 0) return true;
+    if (CannotSet(errno)) return false;
+    throw IOErrorOfErrno(errno);
+}
+
+std::uint32_t File::Flags() const {
+    int flags = 0;
+    if (::ioctl(handle_, FS_IOC_GETFLAGS, &flags) == 0) {
+        return static_cast<std::uint32_t>(flags) & kOwnerFlags;
+    }
+    if (HasNoFlags(errno)) return 0;
+    throw IOErrorOfErrno(errno);
+}
+
+bool File::SetFlags(std::uint32_t flags) {
+    int current = 0;
+    if (::ioctl(handle_, FS_IOC_GETFLAGS, &current) != 0) {
+        if (HasNoFlags(errno)) return (flags & kOwnerFlags) == 0;
+        throw IOErrorOfErrno(errno);
+    }
+    const auto now = static_cast<std::uint32_t>(current);
+    int wanted = static_cast<int>((now & ~kOwnerFlags) | (flags & kOwnerFlags));
+    if (wanted == current) return true;
+    if (::ioctl(handle_, FS_IOC_SETFLAGS, &wanted) != 0) {
+        if (CannotSet(errno) || HasNoFlags(errno)) return false;
+        throw IOErrorOfErrno(errno);
+    }
+    // A file system may take the call and keep only some of the flags: what it kept counts.
+    return Flags() == (flags & kOwnerFlags);
+}
+
+bool FlagsPinFile(std::uint32_t flags) {
+    return (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
 }
 
 std::vector<std::string> File::AttributeNames() const {
@@ -254,7 +416,8 @@ std::string ResolveLinks(std::string path) {
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
         char buf[PATH_MAX];
         const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
-        if (n < 0 && (errno == EINVAL || errno == ENOENT)) return path;
+        if (n < 0 && errno == EINVAL) return StoredSpelling(path);
+        if (n < 0 && errno == ENOENT) return path;
         if (n < 0) RaiseForPath(errno, path);
         if (static_cast<std::size_t>(n) == sizeof buf) throw IOErrorOfErrno(ENAMETOOLONG);
         std::string link(buf, static_cast<std::size_t>(n));

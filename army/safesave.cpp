@@ -43,7 +43,8 @@ bool SaveNewFile(const std::string& target, std::span<const std::uint8_t> bytes)
     try {
         file.Truncate(0);
         file.WriteAt(bytes.data(), bytes.size(), 0);
-        file.SetMode(platform::NewFileMode());
+        // A file system without permission bits (FAT) keeps the file as it made it.
+        (void)file.SetMode(platform::NewFileMode());
         file.Sync();
         renamed = platform::RenameNoReplace(temp, target);
     } catch (const InOutError&) {
@@ -124,10 +125,20 @@ void RemoveReplacement(const std::string& target) noexcept {
 
 void WriteInPlace(platform::File& file, std::span<const std::uint8_t> bytes, bool cut,
                   std::int64_t oldSize) {
-    file.WriteAt(bytes.data(), bytes.size(), 0);
+    // FAT through FUSE (fusefat) drops a write through a descriptor the file was read through:
+    // the bytes go through a second one of the same file, while `file` keeps the lock.
+    std::optional<platform::File> fresh = file.Reopen();
+    platform::File& out = fresh ? *fresh : file;
+    const std::uint32_t mode = out.Status().mode;
+    out.WriteAt(bytes.data(), bytes.size(), 0);
     const auto length = static_cast<std::int64_t>(bytes.size());
-    if (cut && oldSize > length) file.Truncate(length);
-    file.Sync();
+    if (cut && oldSize > length) out.Truncate(length);
+    // The kernel clears the set-user-id and set-group-id bits on a write by anyone without the
+    // right to keep them, the file's owner too; the owner may set them again. Where the process
+    // may not (set-group-id of a group it is no member of), the bits stay cleared.
+    if ((mode & 06000) != 0 && out.Status().mode != mode) (void)out.SetMode(mode);
+    out.Sync();
+    if (fresh) fresh->Close();
 }
 
 void WriteArmyFile(const std::string& path, const TArmyRecord& rec) {

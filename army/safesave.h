@@ -29,7 +29,8 @@ void PutReplacement(const std::string& target);
 void RemoveReplacement(const std::string& target) noexcept;
 
 // Writes `bytes` at offset 0 and syncs, never truncating first; with `cut`, a file of
-// `oldSize` bytes that is longer than them is then cut to their length.
+// `oldSize` bytes that is longer than them is then cut to their length. Set-user-id and
+// set-group-id bits the write cleared are set again where the process may.
 void WriteInPlace(platform::File& file, std::span<const std::uint8_t> bytes, bool cut,
                   std::int64_t oldSize);
 

@@ -11,6 +11,7 @@ QUORVEL_PACKAGES=(
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   libbenchmark-dev hyperfine time
   clang libclang-rt-14-dev clang-format strace util-linux acl attr
+  fuse3 fusefat exfat-fuse exfatprogs ntfs-3g dosfstools e2fsprogs
   nodejs python3
 )
 # NodeSource's nodejs brings its own npm; Debian's needs Debian's npm package.
