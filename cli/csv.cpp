@@ -36,6 +36,7 @@ class Parser {
             if (!blank) kept = rows_.size();
         }
         rows_.resize(kept);
+        lastQuoted_.resize(kept);
         DropTrailingEmptyColumn();
         return std::move(rows_);
     }
@@ -61,8 +62,12 @@ class Parser {
     Row Record() {
         Row row{line_, {}};
         for (;;) {
+            const bool quoted = i_ < text_.size() && text_[i_] == '"';
             row.cells.push_back(Field(row.cells.size()));
-            if (AtRecordEnd()) break;
+            if (AtRecordEnd()) {
+                lastQuoted_.push_back(quoted);
+                break;
+            }
             ++i_;  // the separator
         }
         i_ += text_.substr(i_, 2) == "\r\n" ? 2 : (i_ < text_.size() ? 1 : 0);
@@ -101,12 +106,15 @@ class Parser {
 
     // A spreadsheet may end every record with a separator: a header whose last column has no
     // name stands for no column, and that empty cell is dropped from every record that has it.
+    // An empty cell in quotes ("") is one written on purpose, never such a separator.
     void DropTrailingEmptyColumn() {
-        if (rows_.empty() || rows_.front().cells.size() < 2 || !rows_.front().cells.back().empty())
+        if (rows_.empty() || rows_.front().cells.size() < 2 ||
+            !rows_.front().cells.back().empty() || lastQuoted_.front())
             return;
         const std::size_t width = rows_.front().cells.size();
-        for (Row& row : rows_) {
-            if (row.cells.size() == width && row.cells.back().empty()) row.cells.pop_back();
+        for (std::size_t r = 0; r < rows_.size(); ++r) {
+            std::vector<std::string>& cells = rows_[r].cells;
+            if (cells.size() == width && cells.back().empty() && !lastQuoted_[r]) cells.pop_back();
         }
     }
 
@@ -115,6 +123,7 @@ class Parser {
     std::size_t i_ = 0;
     int line_ = 1;
     std::vector<Row> rows_;
+    std::vector<bool> lastQuoted_;  // per record: whether its last field was in quotes
 };
 
 }  // namespace
@@ -140,13 +149,14 @@ std::string Field(std::string_view value) {
 }
 
 std::string Record(const std::vector<std::string>& fields) {
-    // A record of one empty field is written quoted: unquoted it would be a blank line, which
-    // reading drops at the end of a text.
-    if (fields.size() == 1 && fields.front().empty()) return "\"\"\r\n";
+    // An empty last field is written quoted: unquoted, a record of one empty field would be a
+    // blank line, which reading drops at the end of a text, and a header ending in an empty
+    // field would be read as a spreadsheet's separator after the last column.
     std::string out;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) out.push_back(',');
-        out += Field(fields[i]);
+        const bool last = i + 1 == fields.size();
+        out += last && fields[i].empty() ? std::string("\"\"") : Field(fields[i]);
     }
     out += "\r\n";
     return out;

@@ -30,15 +30,15 @@ class ParseError : public std::runtime_error {
 // Parses the whole text. Records may end in CR LF or LF; a UTF-8 byte order mark at the start
 // and blank lines at the end are ignored. A first record holding a ';' but no ',' (outside
 // quotes) means ';' separates the fields of every record. A first record ending in an empty
-// field stands for no column: that last empty field is dropped from every record that has it.
-// Throws ParseError.
+// field that is not in quotes stands for no column: that last empty field, where it is not in
+// quotes, is dropped from every record that has it. Throws ParseError.
 std::vector<Row> Parse(std::string_view text);
 
 // One field as it is written: in quotes, with quotes doubled, when it holds a comma, a quote or a
 // line break, or starts or ends with a blank; else as it is.
 std::string Field(std::string_view value);
-// A record: the fields joined by commas, ended by CR LF; one empty field is written as "" so
-// that the record is no blank line.
+// A record: the fields joined by commas, ended by CR LF; an empty last field is written as "",
+// so that Parse reads every record back as it was given.
 std::string Record(const std::vector<std::string>& fields);
 
 }  // namespace csv
