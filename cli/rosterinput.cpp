@@ -66,13 +66,15 @@ RosterInput::~RosterInput() {
 
 // Reads until `want` bytes are pending or the roster ended. Returns whether anything is pending.
 bool RosterInput::Fill(std::size_t want) {
+    // Each block is read into a buffer of its own and only what arrived is appended: growing
+    // pending_ by a whole block for every read would allocate and clear 64 KiB even for a roster
+    // of a few lines, and for the read that finds the end.
+    char block[kBlock];
     while (!ended_ && pending_.size() < want) {
-        const std::size_t had = pending_.size();
-        pending_.resize(had + kBlock);
-        const ssize_t n = ::read(fd_, pending_.data() + had, kBlock);
-        pending_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        const ssize_t n = ::read(fd_, block, sizeof block);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n < 0) throw army::IOErrorOfErrno(errno);
+        pending_.append(block, static_cast<std::size_t>(n));
         ended_ = n == 0;
     }
     return !pending_.empty();

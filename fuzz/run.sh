@@ -25,6 +25,11 @@ files=$(mktemp -d /dev/shm/quorvel-fuzz.XXXXXX 2>/dev/null) || files=$work
 trap 'rm -rf "$work" "$files"' EXIT
 mkdir -p "$build/fuzz-logs"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1"
+# AddressSanitizer keeps freed memory poisoned in a quarantine of 256 MiB by default, so a
+# target's resident memory climbs towards that however little it keeps. An input frees well
+# under 1 MiB; a 32 MiB quarantine still holds what the last few hundred inputs freed, and the
+# memory stays flat, so that -rss_limit_mb is near what a target really holds.
+export ASAN_OPTIONS="quarantine_size_mb=32${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 passed=0
 failed=0
