@@ -290,6 +290,46 @@ TEST_P(ControlCharacterPaths, FilePathWithControlCharacterIsRefusedNotCut) {
 INSTANTIATE_TEST_SUITE_P(CliTest, ControlCharacterPaths,
                          ::testing::ValuesIn(kControlCharacterPaths), RowName());
 
+// Characters above 127 that a terminal or a reader takes for control, in a File cell: the
+// message naming the file shows each as an escape, never the character itself.
+struct WideControlPath {
+    const char* name;
+    const char* character;  // UTF-8, or a lone byte
+    const char* escape;
+};
+
+const WideControlPath kWideControlPaths[] = {
+    {"ControlSequenceIntroducer", "\xC2\x9B", "\\u009b"},
+    {"NextLine", "\xC2\x85", "\\u0085"},
+    {"FirstC1Control", "\xC2\x80", "\\u0080"},
+    {"LineSeparator", "\xE2\x80\xA8", "\\u2028"},
+    {"ParagraphSeparator", "\xE2\x80\xA9", "\\u2029"},
+    {"LoneC1Byte", "\x9B", "\\x9b"},
+};
+
+using WideControlPaths = CliTableTest<WideControlPath>;
+
+TEST_P(WideControlPaths, FileCellWithWideControlIsEscapedInTheMessage) {
+    const WideControlPath& c = GetParam();
+    const std::string cell = std::string("unit") + c.character + "[31m.arm";
+    WriteFile(dir_ / "roster.csv", "File,Strength\r\n\"" + cell + "\",5\r\n");
+    const Result r = Arm({"import", P("roster.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string("unit") + c.escape + "[31m.arm: File not found\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find(c.character), std::string::npos) << r.err;
+    // What is no control stays as it is: a letter, a euro sign, a no-break space.
+    WriteFile(dir_ / "roster.csv",
+              "File,Strength\r\n\"caf\xC3\xA9 \xE2\x82\xAC\xC2\xA0.arm\",5\r\n");
+    EXPECT_NE(Arm({"import", P("roster.csv")})
+                  .err.find("caf\xC3\xA9 \xE2\x82\xAC\xC2\xA0.arm: File not found\n"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(CliTest, WideControlPaths, ::testing::ValuesIn(kWideControlPaths),
+                         RowName());
+
 TEST_F(CliTest, RosterInLinkedFolderEditsTheExportedFile) {
     // roster/ is a link to deep/inside/; from there "../units" would be deep/units, a decoy.
     fs::create_directories(dir_ / "deep/inside");
