@@ -2,8 +2,10 @@
 
 namespace csv {
 
-ParseError::ParseError(int line, const std::string& what)
-    : std::runtime_error("line " + std::to_string(line) + ": " + what), line_(line) {}
+ParseError::ParseError(int line, const std::string& what, bool endedInQuotes)
+    : std::runtime_error("line " + std::to_string(line) + ": " + what),
+      line_(line),
+      endedInQuotes_(endedInQuotes) {}
 
 namespace {
 
@@ -55,8 +57,9 @@ class Parser {
         }
         return where;
     }
-    [[noreturn]] void Fail(int line, std::size_t column, const std::string& what) const {
-        throw ParseError(line, Column(column) + ": " + what);
+    [[noreturn]] void Fail(int line, std::size_t column, const std::string& what,
+                           bool endedInQuotes = false) const {
+        throw ParseError(line, Column(column) + ": " + what, endedInQuotes);
     }
 
     Row Record() {
@@ -92,7 +95,7 @@ class Parser {
         const int opened = line_;
         std::string cell;
         for (++i_;; ++i_) {
-            if (i_ >= text_.size()) Fail(opened, column, "a quoted field is not closed");
+            if (i_ >= text_.size()) Fail(opened, column, "a quoted field is not closed", true);
             const char c = text_[i_];
             if (c == '"' && text_.substr(i_ + 1, 1) != "\"") break;
             if (c == '"') ++i_;  // a doubled quote stands for one

@@ -20,11 +20,15 @@ struct Row {
 // (Name)", by the header's name once the header is read) and what is wrong.
 class ParseError : public std::runtime_error {
   public:
-    ParseError(int line, const std::string& what);
+    ParseError(int line, const std::string& what, bool endedInQuotes = false);
     int line() const { return line_; }
+    // Whether the text ended inside a quoted field: a reader that parsed only the start of a
+    // longer text cannot tell from this alone whether the quote is closed later on.
+    bool endedInQuotes() const { return endedInQuotes_; }
 
   private:
     int line_;
+    bool endedInQuotes_;
 };
 
 // Parses the whole text. Records may end in CR LF or LF; a UTF-8 byte order mark at the start

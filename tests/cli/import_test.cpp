@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -164,6 +166,48 @@ TEST_P(RosterProblems, RosterProblemsAreRefusedBeforeAnyWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CliTest, RosterProblems, ::testing::ValuesIn(kRosterProblems), RowName());
+
+// Records far longer than the reader's limit. The long part is a hole in a sparse file, which
+// reads as zero bytes and takes no room on the disk; the reader stops within its limit.
+struct LongRecord {
+    const char* name;
+    const char* before;  // the roster up to the long part
+    std::uintmax_t zeros;
+    const char* after;
+    const char* message;
+};
+
+constexpr std::uintmax_t kGiB = std::uintmax_t{1} << 30;
+
+const LongRecord kLongRecords[] = {
+    {"ClosedCellOfAGigabyte", "File,Name\r\na.arm,\"", kGiB, "\"\r\n",
+     ":2: a record is longer than 1 MiB\n"},
+    {"ClosedHeaderCellOfAGigabyte", "File,\"", kGiB, "\"\r\na.arm,X\r\n",
+     ":1: a record is longer than 1 MiB\n"},
+    {"QuoteInsideAnUnquotedCellOfALongRecord", "File,Name\r\na.arm,x\"y", 2 << 20, "\r\n",
+     ":2: column 2 (Name): a quote inside an unquoted field\n"},
+};
+
+using LongRecords = CliTableTest<LongRecord>;
+
+TEST_P(LongRecords, RecordLongerThanTheLimitIsReportedSo) {
+    const LongRecord& c = GetParam();
+    WriteFile(dir_ / "a.arm", Bytes(Unit("A", 1)));
+    const fs::path roster = dir_ / "roster.csv";
+    WriteFile(roster, c.before);
+    fs::resize_file(roster, fs::file_size(roster) + c.zeros);
+    {
+        std::ofstream out(roster, std::ios::binary | std::ios::app);
+        out << c.after;
+        ASSERT_TRUE(out.flush());
+    }
+    const Result r = Arm({"import", P("roster.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(P("roster.csv") + c.message), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "a.arm"), Bytes(Unit("A", 1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(CliTest, LongRecords, ::testing::ValuesIn(kLongRecords), RowName());
 
 TEST_F(CliTest, DryRunPrintsTheChangesAndWritesNothing) {
     const std::string alpha = Bytes(Unit("Alpha", 3));
