@@ -9,13 +9,14 @@ cd "$(dirname "$0")/.." || exit 1
 
 seconds=${1:-60}
 build="build-fuzz"
-targets=(fuzz_strtoint fuzz_record fuzz_csv_import)
+targets=(fuzz_strtoint fuzz_record fuzz_csv_import fuzz_set_arguments fuzz_tsv)
 
 # Options of each target beyond the common ones.
 extra_options() {
     case "$1" in
         fuzz_record) echo "-max_len=252" ;;
         fuzz_csv_import) echo "-dict=fuzz/fuzz_csv_import.dict" ;;
+        fuzz_set_arguments) echo "-dict=fuzz/fuzz_set_arguments.dict" ;;
     esac
 }
 
