@@ -136,12 +136,10 @@ std::vector<Row> Parse(std::string_view text) {
     return Parser(text).Records();
 }
 
-std::string Field(std::string_view value) {
-    // A leading byte order mark is quoted too, since reading drops one at the start of a text.
-    const bool quote = value.find_first_of(",\"\r\n") != std::string_view::npos ||
-                       (!value.empty() && (value.front() == ' ' || value.back() == ' ')) ||
-                       value.substr(0, 3) == kByteOrderMark;
-    if (!quote) return std::string(value);
+namespace {
+
+// `value` in quotes, with each quote doubled.
+std::string InQuotes(std::string_view value) {
     std::string out = "\"";
     for (char c : value) {
         if (c == '"') out.push_back('"');
@@ -151,10 +149,25 @@ std::string Field(std::string_view value) {
     return out;
 }
 
+}  // namespace
+
+std::string Field(std::string_view value) {
+    // A leading byte order mark is quoted too, since reading drops one at the start of a text.
+    const bool quote = value.find_first_of(",\"\r\n") != std::string_view::npos ||
+                       (!value.empty() && (value.front() == ' ' || value.back() == ' ')) ||
+                       value.substr(0, 3) == kByteOrderMark;
+    return quote ? InQuotes(value) : std::string(value);
+}
+
 std::string Record(const std::vector<std::string>& fields) {
     // An empty last field is written quoted: unquoted, a record of one empty field would be a
     // blank line, which reading drops at the end of a text, and a header ending in an empty
-    // field would be read as a spreadsheet's separator after the last column.
+    // field would be read as a spreadsheet's separator after the last column. The one field of
+    // a record of one is quoted where it holds a ';': as the first record, with no ',' outside
+    // quotes, it would make ';' the separator.
+    if (fields.size() == 1 && fields.front().find(';') != std::string::npos) {
+        return InQuotes(fields.front()) + "\r\n";
+    }
     std::string out;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) out.push_back(',');

@@ -42,7 +42,8 @@ std::vector<Row> Parse(std::string_view text);
 // line break, or starts or ends with a blank; else as it is.
 std::string Field(std::string_view value);
 // A record: the fields joined by commas, ended by CR LF; an empty last field is written as "",
-// so that Parse reads every record back as it was given.
+// and the field of a record of one that holds a ';' in quotes, so that Parse reads every record
+// back as it was given.
 std::string Record(const std::vector<std::string>& fields);
 
 }  // namespace csv

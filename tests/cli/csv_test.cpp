@@ -133,15 +133,19 @@ TEST(Csv, WritesWhatItReadsBack) {
     EXPECT_EQ(csv::Parse(oneEmpty).size(), 2u);
 }
 
-// Every row a text reads as is written so that it reads back the same, also where its last cell
-// is empty: written bare, an empty last cell of the first record would be taken for the
-// separator a spreadsheet puts after the last column, and dropped.
-TEST(Csv, AnEmptyLastCellIsWrittenSoItReadsBack) {
+// Every row a text reads as is written so that it reads back the same: also where its last cell
+// is empty (written bare, an empty last cell of the first record would be taken for the
+// separator a spreadsheet puts after the last column, and dropped), and where the one cell of
+// the first record holds a ';' (written bare, it would make ';' the separator).
+TEST(Csv, WrittenRowsReadBackTheSame) {
     const std::vector<std::vector<Cells>> texts = {
         {{"a", "b", ""}},
         {{"a", ""}, {"x", ""}},
         {{"File", "Name", ""}, {"a.arm", "A", ""}, {"b.arm", "", ""}},
         {{"a"}, {""}},
+        {{";"}},
+        {{"a;b"}, {"x;y"}},
+        {{"a;b", "c"}, {"x;y"}},
     };
     for (const std::vector<Cells>& rows : texts) {
         std::string text;
