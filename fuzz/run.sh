@@ -20,6 +20,15 @@ extra_options() {
     esac
 }
 
+# AddressSanitizer options of each target beyond the common ones. Qt's library has no frame
+# pointers: the fast unwinder walks garbage stacks for its allocations, each one kept as new, so
+# fuzz_tsv's memory would grow by about 1 KiB an input; the slower unwinder gives true stacks.
+extra_asan_options() {
+    case "$1" in
+        fuzz_tsv) echo ":fast_unwind_on_malloc=0" ;;
+    esac
+}
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-fuzz.XXXXXX") || exit 1
 # The files an import writes (and syncs) go to a tmpfs where there is one.
 files=$(mktemp -d /dev/shm/quorvel-fuzz.XXXXXX 2>/dev/null) || files=$work
@@ -46,18 +55,21 @@ for target in "${targets[@]}"; do
     mkdir -p "$artifacts" "$work/$target" "$files/$target"
     cp -R "fuzz/corpus/$target" "$work/$target/corpus"
     # shellcheck disable=SC2046  # the extra options are separate words
-    QUORVEL_FUZZ_TMP="$files/$target" timeout --signal=KILL $((seconds + 300)) \
+    ASAN_OPTIONS="$ASAN_OPTIONS$(extra_asan_options "$target")" \
+        QUORVEL_FUZZ_TMP="$files/$target" timeout --signal=KILL $((seconds + 300)) \
         "$binary" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$artifacts/" $(extra_options "$target") \
         "$work/$target/corpus" >"$log" 2>&1
     status=$?
     runs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log")
     rate=$(sed -nE 's/^stat::average_exec_per_sec: *([0-9]+).*/\1/p' "$log")
+    rss=$(sed -nE 's/^stat::peak_rss_mb: *([0-9]+).*/\1/p' "$log")
     found=$(find "$work/$target/corpus" -type f | wc -l)
     seeds=$(find "fuzz/corpus/$target" -type f | wc -l)
     if [ "$status" -eq 0 ] && [ -n "$runs" ]; then
         passed=$((passed + 1))
-        echo "fuzz: $target: ok, $runs runs in ${seconds} s ($rate/s), corpus $seeds -> $found"
+        echo "fuzz: $target: ok, $runs runs in ${seconds} s ($rate/s, peak RSS $rss MB)," \
+            "corpus $seeds -> $found"
     else
         failed=$((failed + 1))
         echo "fuzz: $target: FAILED (exit status $status) after ${runs:-?} runs; log: $log"
