@@ -20,9 +20,10 @@ extra_options() {
     esac
 }
 
-# AddressSanitizer options of each target beyond the common ones. Qt's library has no frame
-# pointers: the fast unwinder walks garbage stacks for its allocations, each one kept as new, so
-# fuzz_tsv's memory would grow by about 1 KiB an input; the slower unwinder gives true stacks.
+# AddressSanitizer options of each target beyond the common ones. With the fast unwinder, which
+# follows frame pointers, the stacks of allocations made inside Qt differ from input to input and
+# each is kept, so fuzz_tsv's memory grows by about 1 KiB an input; the slow unwinder gives true
+# stacks and flat memory.
 extra_asan_options() {
     case "$1" in
         fuzz_tsv) echo ":fast_unwind_on_malloc=0" ;;
