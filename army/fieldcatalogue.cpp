@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -222,7 +223,10 @@ std::string NoSuchField(std::string_view name) {
     const EditField* nearest = nullptr;
     std::size_t best = name.size() / 3 < 2 ? 2 : name.size() / 3;  // the most edits suggested
     for (const EditField& f : fields) {
-        for (const std::string_view known : {f.column, f.name}) {
+        // Most fields' names are their column names: those are measured once.
+        const std::string_view names[] = {f.column, f.name};
+        const std::size_t count = SameTextIgnoringCase(f.name, f.column) ? 1 : 2;
+        for (const std::string_view known : std::span(names, count)) {
             const std::size_t distance = EditDistance(name, known, best);
             if (distance <= best && (!nearest || distance < best)) {
                 nearest = &f;

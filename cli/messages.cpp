@@ -50,10 +50,18 @@ std::string Printable(std::string_view text) {
     static constexpr std::string_view kLetters = "nrt0e";
     static constexpr std::string_view kDigits = "0123456789abcdef";
     std::string out;
+    out.reserve(text.size());
     for (std::size_t at = 0; at < text.size(); ++at) {
         const char c = text[at];
         const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x80) {
+        if (u >= 0x20 && u < 0x7F) {  // a run of printable ASCII goes out as it is, at once
+            std::size_t end = at + 1;
+            while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x20 &&
+                   static_cast<unsigned char>(text[end]) < 0x7F)
+                ++end;
+            out.append(text.substr(at, end - at));
+            at = end - 1;
+        } else if (u >= 0x80) {
             const auto [code, length] = Utf8At(text, at);
             if (length > 0 && IsControlAbove127(code)) {
                 out += "\\u";
@@ -69,8 +77,6 @@ std::string Printable(std::string_view text) {
             } else {
                 out.push_back(c);
             }
-        } else if (u >= 0x20 && u != 0x7F) {
-            out.push_back(c);
         } else if (const std::size_t named = kEscaped.find(c); named != std::string_view::npos) {
             out += {'\\', kLetters[named]};
         } else {
