@@ -1,7 +1,10 @@
 #include "fieldcatalogue.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "codepage.h"
 #include "errors.h"
@@ -96,24 +99,53 @@ std::string NotAnEntry(const EditField& f) {
 }
 
 // The edits that turn one name into the other (ignoring ASCII case): inserting, deleting or
-// replacing a character, or swapping two neighbours.
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-    const std::string x = LowerCase(a);
-    const std::string y = LowerCase(b);
-    std::vector<std::vector<std::size_t>> d(x.size() + 1, std::vector<std::size_t>(y.size() + 1));
-    for (std::size_t i = 0; i <= x.size(); ++i)
-        d[i][0] = i;
-    for (std::size_t j = 0; j <= y.size(); ++j)
-        d[0][j] = j;
+// replacing a character, or swapping two neighbours; any count above `bound` is given as
+// bound + 1. A cell of the table whose row and column are more than `bound` apart counts more
+// edits than that, so only the band around the diagonal is worked out and the rest holds
+// bound + 1; three rows are kept (a swap looks two rows back), on the stack for a name as short
+// as the fields' names. The count stops once two rows in a row are all above the bound, since
+// no later row can then come back under it.
+std::size_t EditDistance(std::string_view x, std::string_view y, std::size_t bound) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    const std::size_t over = bound + 1;
+    const std::size_t apart = x.size() > y.size() ? x.size() - y.size() : y.size() - x.size();
+    if (apart > bound) return over;  // the edits are at least the difference in length
+    constexpr std::size_t kStackWidth = 32;
+    const std::size_t width = y.size() + 1;
+    std::array<std::size_t, 3 * kStackWidth> onStack{};
+    std::vector<std::size_t> onHeap;
+    if (width > kStackWidth) onHeap.resize(3 * width);
+    std::size_t* before = width > kStackWidth ? onHeap.data() : onStack.data();  // row i - 2
+    std::size_t* above = before + width;                                         // row i - 1
+    std::size_t* current = above + width;                                        // row i
+    for (std::size_t j = 0; j < width; ++j)
+        above[j] = std::min(j, over);
+    bool aboveOver = false;  // whether every count of row i - 1 is above the bound
     for (std::size_t i = 1; i <= x.size(); ++i) {
-        for (std::size_t j = 1; j <= y.size(); ++j) {
-            const std::size_t replace = d[i - 1][j - 1] + (x[i - 1] == y[j - 1] ? 0 : 1);
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, replace});
-            if (i > 1 && j > 1 && x[i - 1] == y[j - 2] && x[i - 2] == y[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        const std::size_t first = i > bound ? i - bound : 1;
+        const std::size_t last = std::min(width - 1, i + bound);
+        current[0] = std::min(i, over);
+        if (first > 1) current[first - 1] = over;
+        std::size_t least = current[0];
+        const char xi = lower(x[i - 1]);
+        for (std::size_t j = first; j <= last; ++j) {
+            const char yj = lower(y[j - 1]);
+            std::size_t count = above[j - 1] + (xi == yj ? 0 : 1);
+            if (above[j] + 1 < count) count = above[j] + 1;
+            if (current[j - 1] + 1 < count) count = current[j - 1] + 1;
+            if (i > 1 && j > 1 && xi == lower(y[j - 2]) && lower(x[i - 2]) == yj &&
+                before[j - 2] + 1 < count)
+                count = before[j - 2] + 1;
+            current[j] = std::min(count, over);
+            if (current[j] < least) least = current[j];
         }
+        if (last + 1 < width) current[last + 1] = over;
+        if (least > bound && aboveOver) return over;
+        aboveOver = least > bound;
+        std::swap(before, above);
+        std::swap(above, current);
     }
-    return d[x.size()][y.size()];
+    return above[y.size()];
 }
 
 // A list's value: the entry's display text, or the stored value when the window shows
@@ -191,8 +223,11 @@ std::string NoSuchField(std::string_view name) {
     const EditField* nearest = nullptr;
     std::size_t best = name.size() / 3 < 2 ? 2 : name.size() / 3;  // the most edits suggested
     for (const EditField& f : fields) {
-        for (const std::string_view known : {f.column, f.name}) {
-            const std::size_t distance = EditDistance(name, known);
+        // Most fields' names are their column names: those are measured once.
+        const std::string_view names[] = {f.column, f.name};
+        const std::size_t count = SameTextIgnoringCase(f.name, f.column) ? 1 : 2;
+        for (const std::string_view known : std::span(names, count)) {
+            const std::size_t distance = EditDistance(name, known, best);
             if (distance <= best && (!nearest || distance < best)) {
                 nearest = &f;
                 best = distance;

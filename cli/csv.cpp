@@ -2,8 +2,10 @@
 
 namespace csv {
 
-ParseError::ParseError(int line, const std::string& what)
-    : std::runtime_error("line " + std::to_string(line) + ": " + what), line_(line) {}
+ParseError::ParseError(int line, const std::string& what, bool endedInQuotes)
+    : std::runtime_error("line " + std::to_string(line) + ": " + what),
+      line_(line),
+      endedInQuotes_(endedInQuotes) {}
 
 namespace {
 
@@ -36,6 +38,7 @@ class Parser {
             if (!blank) kept = rows_.size();
         }
         rows_.resize(kept);
+        lastQuoted_.resize(kept);
         DropTrailingEmptyColumn();
         return std::move(rows_);
     }
@@ -54,15 +57,20 @@ class Parser {
         }
         return where;
     }
-    [[noreturn]] void Fail(int line, std::size_t column, const std::string& what) const {
-        throw ParseError(line, Column(column) + ": " + what);
+    [[noreturn]] void Fail(int line, std::size_t column, const std::string& what,
+                           bool endedInQuotes = false) const {
+        throw ParseError(line, Column(column) + ": " + what, endedInQuotes);
     }
 
     Row Record() {
         Row row{line_, {}};
         for (;;) {
+            const bool quoted = i_ < text_.size() && text_[i_] == '"';
             row.cells.push_back(Field(row.cells.size()));
-            if (AtRecordEnd()) break;
+            if (AtRecordEnd()) {
+                lastQuoted_.push_back(quoted);
+                break;
+            }
             ++i_;  // the separator
         }
         i_ += text_.substr(i_, 2) == "\r\n" ? 2 : (i_ < text_.size() ? 1 : 0);
@@ -87,7 +95,7 @@ class Parser {
         const int opened = line_;
         std::string cell;
         for (++i_;; ++i_) {
-            if (i_ >= text_.size()) Fail(opened, column, "a quoted field is not closed");
+            if (i_ >= text_.size()) Fail(opened, column, "a quoted field is not closed", true);
             const char c = text_[i_];
             if (c == '"' && text_.substr(i_ + 1, 1) != "\"") break;
             if (c == '"') ++i_;  // a doubled quote stands for one
@@ -101,12 +109,15 @@ class Parser {
 
     // A spreadsheet may end every record with a separator: a header whose last column has no
     // name stands for no column, and that empty cell is dropped from every record that has it.
+    // An empty cell in quotes ("") is one written on purpose, never such a separator.
     void DropTrailingEmptyColumn() {
-        if (rows_.empty() || rows_.front().cells.size() < 2 || !rows_.front().cells.back().empty())
+        if (rows_.empty() || rows_.front().cells.size() < 2 ||
+            !rows_.front().cells.back().empty() || lastQuoted_.front())
             return;
         const std::size_t width = rows_.front().cells.size();
-        for (Row& row : rows_) {
-            if (row.cells.size() == width && row.cells.back().empty()) row.cells.pop_back();
+        for (std::size_t r = 0; r < rows_.size(); ++r) {
+            std::vector<std::string>& cells = rows_[r].cells;
+            if (cells.size() == width && cells.back().empty() && !lastQuoted_[r]) cells.pop_back();
         }
     }
 
@@ -115,6 +126,7 @@ class Parser {
     std::size_t i_ = 0;
     int line_ = 1;
     std::vector<Row> rows_;
+    std::vector<bool> lastQuoted_;  // per record: whether its last field was in quotes
 };
 
 }  // namespace
@@ -124,12 +136,10 @@ std::vector<Row> Parse(std::string_view text) {
     return Parser(text).Records();
 }
 
-std::string Field(std::string_view value) {
-    // A leading byte order mark is quoted too, since reading drops one at the start of a text.
-    const bool quote = value.find_first_of(",\"\r\n") != std::string_view::npos ||
-                       (!value.empty() && (value.front() == ' ' || value.back() == ' ')) ||
-                       value.substr(0, 3) == kByteOrderMark;
-    if (!quote) return std::string(value);
+namespace {
+
+// `value` in quotes, with each quote doubled.
+std::string InQuotes(std::string_view value) {
     std::string out = "\"";
     for (char c : value) {
         if (c == '"') out.push_back('"');
@@ -139,14 +149,30 @@ std::string Field(std::string_view value) {
     return out;
 }
 
+}  // namespace
+
+std::string Field(std::string_view value) {
+    // A leading byte order mark is quoted too, since reading drops one at the start of a text.
+    const bool quote = value.find_first_of(",\"\r\n") != std::string_view::npos ||
+                       (!value.empty() && (value.front() == ' ' || value.back() == ' ')) ||
+                       value.substr(0, 3) == kByteOrderMark;
+    return quote ? InQuotes(value) : std::string(value);
+}
+
 std::string Record(const std::vector<std::string>& fields) {
-    // A record of one empty field is written quoted: unquoted it would be a blank line, which
-    // reading drops at the end of a text.
-    if (fields.size() == 1 && fields.front().empty()) return "\"\"\r\n";
+    // An empty last field is written quoted: unquoted, a record of one empty field would be a
+    // blank line, which reading drops at the end of a text, and a header ending in an empty
+    // field would be read as a spreadsheet's separator after the last column. The one field of
+    // a record of one is quoted where it holds a ';': as the first record, with no ',' outside
+    // quotes, it would make ';' the separator.
+    if (fields.size() == 1 && fields.front().find(';') != std::string::npos) {
+        return InQuotes(fields.front()) + "\r\n";
+    }
     std::string out;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) out.push_back(',');
-        out += Field(fields[i]);
+        const bool last = i + 1 == fields.size();
+        out += last && fields[i].empty() ? std::string("\"\"") : Field(fields[i]);
     }
     out += "\r\n";
     return out;

@@ -20,25 +20,30 @@ struct Row {
 // (Name)", by the header's name once the header is read) and what is wrong.
 class ParseError : public std::runtime_error {
   public:
-    ParseError(int line, const std::string& what);
+    ParseError(int line, const std::string& what, bool endedInQuotes = false);
     int line() const { return line_; }
+    // Whether the text ended inside a quoted field: a reader that parsed only the start of a
+    // longer text cannot tell from this alone whether the quote is closed later on.
+    bool endedInQuotes() const { return endedInQuotes_; }
 
   private:
     int line_;
+    bool endedInQuotes_;
 };
 
 // Parses the whole text. Records may end in CR LF or LF; a UTF-8 byte order mark at the start
 // and blank lines at the end are ignored. A first record holding a ';' but no ',' (outside
 // quotes) means ';' separates the fields of every record. A first record ending in an empty
-// field stands for no column: that last empty field is dropped from every record that has it.
-// Throws ParseError.
+// field that is not in quotes stands for no column: that last empty field, where it is not in
+// quotes, is dropped from every record that has it. Throws ParseError.
 std::vector<Row> Parse(std::string_view text);
 
 // One field as it is written: in quotes, with quotes doubled, when it holds a comma, a quote or a
 // line break, or starts or ends with a blank; else as it is.
 std::string Field(std::string_view value);
-// A record: the fields joined by commas, ended by CR LF; one empty field is written as "" so
-// that the record is no blank line.
+// A record: the fields joined by commas, ended by CR LF; an empty last field is written as "",
+// and the field of a record of one that holds a ';' in quotes, so that Parse reads every record
+// back as it was given.
 std::string Record(const std::vector<std::string>& fields);
 
 }  // namespace csv

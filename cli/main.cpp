@@ -3,10 +3,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "commandfields.h"
 #include "commands.h"
+#include "setarguments.h"
 #include "standardoutput.h"
 
 namespace {
@@ -173,35 +175,14 @@ int RunCheck(const std::vector<std::string>& args) {
     return cli::Check(p.operands);
 }
 
-// set FILE... Field=Value...: an argument holding '=' is an assignment, and the first one ends
-// the files; "--" makes the argument after it a file name whatever it holds.
+// set FILE... Field=Value...: cli::SplitSetArguments tells the files from the pairs.
 int RunSet(const std::vector<std::string>& args) {
-    std::vector<std::string> files;
-    std::vector<std::pair<std::string, std::string>> values;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--" && i + 1 == args.size()) {
-            return Usage("set", "set: '--' is not followed by a file name");
-        }
-        const bool forcedFile = args[i] == "--" && i + 1 < args.size();
-        const std::string& a = forcedFile ? args[++i] : args[i];
-        const std::size_t eq = a.find('=');
-        if (!forcedFile && eq != std::string::npos && eq > 0) {
-            values.emplace_back(a.substr(0, eq), a.substr(eq + 1));
-        } else if (!forcedFile && a.size() > 1 && a[0] == '-') {
-            return Usage("set", "set: unknown option " + a);
-        } else if (!values.empty() || (!forcedFile && eq == 0)) {
-            return Usage("set", "set: '" + a + "' is not Field=Value");
-        } else {
-            files.push_back(a);
-        }
+    const std::variant<cli::SetArguments, std::string> split = cli::SplitSetArguments(args);
+    if (const std::string* problem = std::get_if<std::string>(&split)) {
+        return Usage("set", "set: " + *problem);
     }
-    if (values.empty() && files.size() > 1) {
-        return Usage("set", "set: '" + files.back() + "' is not Field=Value");
-    }
-    if (files.empty() || values.empty()) {
-        return Usage("set", "set: name a file and at least one Field=Value");
-    }
-    return cli::Set(files, values);
+    const cli::SetArguments& set = std::get<cli::SetArguments>(split);
+    return cli::Set(set.files, set.values);
 }
 
 // For the shell's completion: "fields" prints the field names, "values FIELD" the entries of

@@ -17,6 +17,7 @@ namespace {
 // roster row comes near it: a path and 25 short fields).
 constexpr std::size_t kPiece = 1 << 20;
 constexpr std::size_t kBlock = 1 << 16;
+constexpr std::string_view kTooLong = "a record is longer than 1 MiB";
 
 // The end of the last whole record in the text (after its line break), or 0. A line break ends
 // a record when the quotes before it in the record are balanced. A blank line is never the
@@ -34,6 +35,18 @@ std::size_t EndOfRecords(std::string_view text, bool firstOnly) {
         recordStart = i + 1;
     }
     return end;
+}
+
+// Parses the text of a piece. Where no record ends within a whole piece (`whole`), a quoted
+// field the text ends in may well be closed further on: the record is longer than the limit,
+// which is what is reported, at `line`. A problem found before the end is reported as it is.
+std::vector<csv::Row> ParsePiece(const std::string& text, bool whole, int line) {
+    try {
+        return csv::Parse(text);
+    } catch (const csv::ParseError& e) {
+        if (whole && e.endedInQuotes()) throw csv::ParseError(line, std::string(kTooLong));
+        throw;
+    }
 }
 
 }  // namespace
@@ -66,13 +79,15 @@ RosterInput::~RosterInput() {
 
 // Reads until `want` bytes are pending or the roster ended. Returns whether anything is pending.
 bool RosterInput::Fill(std::size_t want) {
+    // Each block is read into a buffer of its own and only what arrived is appended: growing
+    // pending_ by a whole block for every read would allocate and clear 64 KiB even for a roster
+    // of a few lines, and for the read that finds the end.
+    char block[kBlock];
     while (!ended_ && pending_.size() < want) {
-        const std::size_t had = pending_.size();
-        pending_.resize(had + kBlock);
-        const ssize_t n = ::read(fd_, pending_.data() + had, kBlock);
-        pending_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        const ssize_t n = ::read(fd_, block, sizeof block);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n < 0) throw army::IOErrorOfErrno(errno);
+        pending_.append(block, static_cast<std::size_t>(n));
         ended_ = n == 0;
     }
     return !pending_.empty();
@@ -87,11 +102,13 @@ std::optional<csv::Row> RosterInput::Header() {
     std::size_t end = 0;
     while (!(end = EndOfRecords(pending_, true)) && !ended_ && pending_.size() < kPiece)
         Fill(pending_.size() + kBlock);
+    const bool whole = end == 0 && !ended_;  // the header goes on past a whole piece
     if (end == 0) end = pending_.size();
     headerText_ = pending_.substr(0, end);
     linesBefore_ = static_cast<int>(LinesIn(end));
     pending_.erase(0, end);
-    std::vector<csv::Row> rows = csv::Parse(headerText_);
+    std::vector<csv::Row> rows = ParsePiece(headerText_, whole, 1);
+    if (whole) throw csv::ParseError(1, std::string(kTooLong));
     if (rows.empty()) return std::nullopt;
     return std::move(rows.front());
 }
@@ -104,13 +121,14 @@ std::vector<csv::Row> RosterInput::Next() {
     const int shift = linesBefore_ - headerLines;
     std::vector<csv::Row> rows;
     try {
-        // No record ends within a whole piece: either a quote is not closed, which the parse
-        // reports where it opened, or the record is too long.
-        rows = csv::Parse(headerText_ + pending_.substr(0, end == 0 ? pending_.size() : end));
+        // No record ends within a whole piece: either the piece holds a problem of the record,
+        // which the parse reports where it is, or the record is too long.
+        rows = ParsePiece(headerText_ + pending_.substr(0, end == 0 ? pending_.size() : end),
+                          end == 0, linesBefore_ - shift + 1);
     } catch (const csv::ParseError& e) {
         throw csv::ParseError(e.line() + shift, ParseProblem(e));
     }
-    if (end == 0) throw csv::ParseError(linesBefore_ + 1, "a record is longer than 1 MiB");
+    if (end == 0) throw csv::ParseError(linesBefore_ + 1, std::string(kTooLong));
     if (!rows.empty()) rows.erase(rows.begin());  // the header again
     for (csv::Row& row : rows)
         row.line += shift;

@@ -114,9 +114,6 @@ void CheckParseRoundTrip(std::string_view text) {
     } catch (const csv::ParseError&) {
         return;
     }
-    // A first cell that starts with a UTF-8 byte order mark is written unquoted, and reading
-    // drops a mark at the start of the text: that one cell does not come back.
-    if (!rows.empty() && rows.front().cells.front().starts_with("\xEF\xBB\xBF")) return;
     std::string written;
     for (const csv::Row& row : rows)
         written += csv::Record(row.cells);

@@ -118,7 +118,7 @@ TEST(Csv, WritesWhatItReadsBack) {
     const Cells fields{"plain", "with,comma", "with \"quote\"", "line\nbreak", " padded", ""};
     const std::string record = csv::Record(fields);
     EXPECT_EQ(record,
-              "plain,\"with,comma\",\"with \"\"quote\"\"\",\"line\nbreak\",\" padded\",\r\n");
+              "plain,\"with,comma\",\"with \"\"quote\"\"\",\"line\nbreak\",\" padded\",\"\"\r\n");
     const auto rows = csv::Parse(csv::Record({"a", "b", "c", "d", "e", "f"}) + record);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].cells, fields);
@@ -131,6 +131,39 @@ TEST(Csv, WritesWhatItReadsBack) {
     const std::string oneEmpty = csv::Record({"a"}) + csv::Record({""});
     EXPECT_EQ(oneEmpty, "a\r\n\"\"\r\n");
     EXPECT_EQ(csv::Parse(oneEmpty).size(), 2u);
+}
+
+// Every row a text reads as is written so that it reads back the same: also where its last cell
+// is empty (written bare, an empty last cell of the first record would be taken for the
+// separator a spreadsheet puts after the last column, and dropped), and where the one cell of
+// the first record holds a ';' (written bare, it would make ';' the separator).
+TEST(Csv, WrittenRowsReadBackTheSame) {
+    const std::vector<std::vector<Cells>> texts = {
+        {{"a", "b", ""}},
+        {{"a", ""}, {"x", ""}},
+        {{"File", "Name", ""}, {"a.arm", "A", ""}, {"b.arm", "", ""}},
+        {{"a"}, {""}},
+        {{";"}},
+        {{"a;b"}, {"x;y"}},
+        {{"a;b", "c"}, {"x;y"}},
+    };
+    for (const std::vector<Cells>& rows : texts) {
+        std::string text;
+        for (const Cells& cells : rows)
+            text += csv::Record(cells);
+        SCOPED_TRACE(text);
+        std::vector<Cells> again;
+        for (const csv::Row& row : csv::Parse(text))
+            again.push_back(row.cells);
+        EXPECT_EQ(again, rows);
+    }
+    // A spreadsheet's record of three cells and a separator after the last: the three cells
+    // are written with the empty one quoted, and read back as three.
+    const auto read = csv::Parse("a,b,,\r\n");
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].cells, (Cells{"a", "b", ""}));
+    EXPECT_EQ(csv::Record(read[0].cells), "a,b,\"\"\r\n");
+    EXPECT_EQ(csv::Parse(csv::Record(read[0].cells)).at(0).cells, read[0].cells);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -165,6 +167,48 @@ TEST_P(RosterProblems, RosterProblemsAreRefusedBeforeAnyWrite) {
 
 INSTANTIATE_TEST_SUITE_P(CliTest, RosterProblems, ::testing::ValuesIn(kRosterProblems), RowName());
 
+// Records far longer than the reader's limit. The long part is a hole in a sparse file, which
+// reads as zero bytes and takes no room on the disk; the reader stops within its limit.
+struct LongRecord {
+    const char* name;
+    const char* before;  // the roster up to the long part
+    std::uintmax_t zeros;
+    const char* after;
+    const char* message;
+};
+
+constexpr std::uintmax_t kGiB = std::uintmax_t{1} << 30;
+
+const LongRecord kLongRecords[] = {
+    {"ClosedCellOfAGigabyte", "File,Name\r\na.arm,\"", kGiB, "\"\r\n",
+     ":2: a record is longer than 1 MiB\n"},
+    {"ClosedHeaderCellOfAGigabyte", "File,\"", kGiB, "\"\r\na.arm,X\r\n",
+     ":1: a record is longer than 1 MiB\n"},
+    {"QuoteInsideAnUnquotedCellOfALongRecord", "File,Name\r\na.arm,x\"y", 2 << 20, "\r\n",
+     ":2: column 2 (Name): a quote inside an unquoted field\n"},
+};
+
+using LongRecords = CliTableTest<LongRecord>;
+
+TEST_P(LongRecords, RecordLongerThanTheLimitIsReportedSo) {
+    const LongRecord& c = GetParam();
+    WriteFile(dir_ / "a.arm", Bytes(Unit("A", 1)));
+    const fs::path roster = dir_ / "roster.csv";
+    WriteFile(roster, c.before);
+    fs::resize_file(roster, fs::file_size(roster) + c.zeros);
+    {
+        std::ofstream out(roster, std::ios::binary | std::ios::app);
+        out << c.after;
+        ASSERT_TRUE(out.flush());
+    }
+    const Result r = Arm({"import", P("roster.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(P("roster.csv") + c.message), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "a.arm"), Bytes(Unit("A", 1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(CliTest, LongRecords, ::testing::ValuesIn(kLongRecords), RowName());
+
 TEST_F(CliTest, DryRunPrintsTheChangesAndWritesNothing) {
     const std::string alpha = Bytes(Unit("Alpha", 3));
     const std::string beta = Bytes(Unit("Beta", 4));
@@ -289,6 +333,46 @@ TEST_P(ControlCharacterPaths, FilePathWithControlCharacterIsRefusedNotCut) {
 
 INSTANTIATE_TEST_SUITE_P(CliTest, ControlCharacterPaths,
                          ::testing::ValuesIn(kControlCharacterPaths), RowName());
+
+// Characters above 127 that a terminal or a reader takes for control, in a File cell: the
+// message naming the file shows each as an escape, never the character itself.
+struct WideControlPath {
+    const char* name;
+    const char* character;  // UTF-8, or a lone byte
+    const char* escape;
+};
+
+const WideControlPath kWideControlPaths[] = {
+    {"ControlSequenceIntroducer", "\xC2\x9B", "\\u009b"},
+    {"NextLine", "\xC2\x85", "\\u0085"},
+    {"FirstC1Control", "\xC2\x80", "\\u0080"},
+    {"LineSeparator", "\xE2\x80\xA8", "\\u2028"},
+    {"ParagraphSeparator", "\xE2\x80\xA9", "\\u2029"},
+    {"LoneC1Byte", "\x9B", "\\x9b"},
+};
+
+using WideControlPaths = CliTableTest<WideControlPath>;
+
+TEST_P(WideControlPaths, FileCellWithWideControlIsEscapedInTheMessage) {
+    const WideControlPath& c = GetParam();
+    const std::string cell = std::string("unit") + c.character + "[31m.arm";
+    WriteFile(dir_ / "roster.csv", "File,Strength\r\n\"" + cell + "\",5\r\n");
+    const Result r = Arm({"import", P("roster.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string("unit") + c.escape + "[31m.arm: File not found\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find(c.character), std::string::npos) << r.err;
+    // What is no control stays as it is: a letter, a euro sign, a no-break space.
+    WriteFile(dir_ / "roster.csv",
+              "File,Strength\r\n\"caf\xC3\xA9 \xE2\x82\xAC\xC2\xA0.arm\",5\r\n");
+    EXPECT_NE(Arm({"import", P("roster.csv")})
+                  .err.find("caf\xC3\xA9 \xE2\x82\xAC\xC2\xA0.arm: File not found\n"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(CliTest, WideControlPaths, ::testing::ValuesIn(kWideControlPaths),
+                         RowName());
 
 TEST_F(CliTest, RosterInLinkedFolderEditsTheExportedFile) {
     // roster/ is a link to deep/inside/; from there "../units" would be deep/units, a decoy.
