@@ -80,6 +80,9 @@ class File {
 // the process's own.
 // For reading.
 File OpenForReading(const std::string& path);
+// For reading, the path itself and never a symbolic link it may have become: nothing where it
+// is a link (or a loop of links in its folders), so that the caller looks at it as a path.
+std::optional<File> OpenForReadingNoLink(const std::string& path);
 // For reading and writing; nothing where writing is refused (no permission, a read-only file
 // system, a running program), so that the caller may open it for reading instead.
 std::optional<File> OpenForWriting(const std::string& path);

@@ -195,6 +195,13 @@ File OpenForReading(const std::string& path) {
     return Opener::Make(fd);
 }
 
+std::optional<File> OpenForReadingNoLink(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags);
+    if (fd >= 0) return Opener::Make(fd);
+    if (errno == ELOOP) return std::nullopt;
+    RaiseForPath(errno, path);
+}
+
 std::optional<File> OpenForWriting(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | kOpenFlags);
     if (fd >= 0) return Opener::Make(fd);

@@ -1,5 +1,7 @@
 #include "csv.h"
 
+#include <algorithm>
+
 namespace csv {
 
 ParseError::ParseError(int line, const std::string& what)
@@ -124,31 +126,56 @@ std::vector<Row> Parse(std::string_view text) {
     return Parser(text).Records();
 }
 
-std::string Field(std::string_view value) {
+namespace {
+
+bool NeedsQuotes(std::string_view value) {
+    // One pass over the text: the characters that need quotes are few and all below 'A'.
+    const bool special = std::any_of(value.begin(), value.end(), [](char c) {
+        return c == ',' || c == '"' || c == '\r' || c == '\n';
+    });
     // A leading byte order mark is quoted too, since reading drops one at the start of a text.
-    const bool quote = value.find_first_of(",\"\r\n") != std::string_view::npos ||
-                       (!value.empty() && (value.front() == ' ' || value.back() == ' ')) ||
-                       value.substr(0, 3) == kByteOrderMark;
-    if (!quote) return std::string(value);
-    std::string out = "\"";
+    return special || (!value.empty() && (value.front() == ' ' || value.back() == ' ')) ||
+           value.substr(0, 3) == kByteOrderMark;
+}
+
+}  // namespace
+
+void AppendField(std::string& out, std::string_view value) {
+    if (!NeedsQuotes(value)) {
+        out += value;
+        return;
+    }
+    out.push_back('"');
     for (char c : value) {
         if (c == '"') out.push_back('"');
         out.push_back(c);
     }
     out.push_back('"');
+}
+
+std::string Field(std::string_view value) {
+    std::string out;
+    AppendField(out, value);
     return out;
 }
 
-std::string Record(const std::vector<std::string>& fields) {
+void AppendRecord(std::string& out, const std::vector<std::string>& fields) {
     // A record of one empty field is written quoted: unquoted it would be a blank line, which
     // reading drops at the end of a text.
-    if (fields.size() == 1 && fields.front().empty()) return "\"\"\r\n";
-    std::string out;
+    if (fields.size() == 1 && fields.front().empty()) {
+        out += "\"\"\r\n";
+        return;
+    }
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) out.push_back(',');
-        out += Field(fields[i]);
+        AppendField(out, fields[i]);
     }
     out += "\r\n";
+}
+
+std::string Record(const std::vector<std::string>& fields) {
+    std::string out;
+    AppendRecord(out, fields);
     return out;
 }
 

@@ -1,6 +1,4 @@
 // export and import: a CSV roster with a File column and one column per field.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -17,6 +15,7 @@
 #include "fieldcatalogue.h"
 #include "gather.h"
 #include "messages.h"
+#include "platform.h"
 #include "record.h"
 #include "rosterinput.h"
 #include "transaction.h"
@@ -46,6 +45,15 @@ std::string ForSpreadsheet(std::string text) {
 
 std::string FromSpreadsheet(const std::string& cell) {
     return cell.starts_with('\'') ? cell.substr(1) : cell;
+}
+
+// One cell of an exported record, after those before it: a text as ForSpreadsheet writes it.
+void AppendCell(std::string& out, std::string_view value, bool text) {
+    if (text && !value.empty() && kFormulaStarts.find(value.front()) != std::string_view::npos) {
+        csv::AppendField(out, ForSpreadsheet(std::string(value)));
+    } else {
+        csv::AppendField(out, value);
+    }
 }
 
 bool IsText(const EditField* field) {
@@ -80,39 +88,61 @@ class CsvPaths {
     fs::path lastReal_;
 };
 
-std::string RosterText(const std::vector<LoadedFile>& loaded,
-                       const std::optional<std::string>& csvPath) {
+std::string RosterHeader() {
     std::vector<std::string> header{std::string(kFileColumn)};
     for (const EditField& f : EditFields())
         header.emplace_back(f.column);
     header.emplace_back(kFingerprintColumn);
-    std::string text = csv::Record(header);
-    std::optional<CsvPaths> paths;
-    if (csvPath) paths.emplace(*csvPath);
-    for (const LoadedFile& file : loaded) {
-        std::vector<std::string> row{ForSpreadsheet(paths ? paths->For(file.path) : file.path)};
-        for (const EditField& f : EditFields()) {
-            std::string value = army::ShowValue(file.rec, f).text;
-            row.push_back(IsText(&f) ? ForSpreadsheet(std::move(value)) : std::move(value));
-        }
-        row.push_back(army::Fingerprint(file.rec));
-        text += csv::Record(row);
+    return csv::Record(header);
+}
+
+// One file of an export: its CSV record once read, or why it could not be read.
+struct ExportedFile {
+    std::string text;  // the record, or the read's message
+    army::platform::FileId id;
+    bool read = false;
+};
+
+// Reads one file and makes its record: File, each field, the fingerprint.
+ExportedFile ExportFile(const NamedFile& file, CsvPaths* paths) {
+    ExportedFile exported;
+    army::TArmyRecord rec{};
+    try {
+        exported.id = army::ReadArmyFile(file.path, rec, file.listed);
+    } catch (const army::InOutError& e) {
+        exported.text = e.what();
+        return exported;
     }
-    return text;
+    // The record is put together in one buffer kept for the next file, then copied to its own
+    // text of just its length.
+    thread_local std::string record;
+    record.clear();
+    AppendCell(record, paths ? paths->For(file.path) : file.path, true);
+    for (const EditField& f : EditFields()) {
+        record.push_back(',');
+        AppendCell(record, army::ShowValue(rec, f).text, IsText(&f));
+    }
+    record.push_back(',');
+    csv::AppendField(record, army::Fingerprint(rec));
+    record += "\r\n";
+    exported.text = record;
+    exported.read = true;
+    return exported;
 }
 
 // Whether an existing output is one of the files read (however named).
-bool IsInput(const std::string& out, const std::vector<LoadedFile>& loaded) {
-    struct stat target {};
-    if (::stat(out.c_str(), &target) != 0) return false;
-    for (const LoadedFile& file : loaded) {
-        struct stat st {};
-        if (::stat(file.path.c_str(), &st) == 0 && st.st_dev == target.st_dev &&
-            st.st_ino == target.st_ino) {
-            return true;
-        }
-    }
-    return false;
+bool IsInput(const std::string& out, const std::vector<ExportedFile>& exported) {
+    const std::optional<army::platform::FileStatus> target = army::platform::StatusOf(out);
+    if (!target) return false;
+    return std::any_of(exported.begin(), exported.end(),
+                       [&](const ExportedFile& file) { return file.id == target->id; });
+}
+
+// The roster's records in order.
+template <typename Put>
+void PutRecords(const std::vector<ExportedFile>& exported, Put put) {
+    for (const ExportedFile& file : exported)
+        put(file.text);
 }
 
 int WriteRoster(const std::string& out, const std::string& text) {
@@ -310,16 +340,35 @@ int Export(const std::vector<std::string>& args, const std::optional<std::string
         Report(*out, "is an army file name; name the CSV roster otherwise");
         return 1;
     }
-    std::vector<LoadedFile> loaded;
-    if (!ReadAll(ExpandArguments(args), loaded)) return 1;
-    if (toFile && IsInput(*out, loaded)) {
+    const std::vector<NamedFile> files = ExpandToFiles(args);
+    std::vector<ExportedFile> exported(files.size());
+    std::optional<CsvPaths> paths;
+    if (toFile) paths.emplace(*out);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        exported[i] = ExportFile(files[i], paths ? &*paths : nullptr);
+    bool ok = true;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (exported[i].read) continue;
+        Report(files[i].path, exported[i].text);
+        ok = false;
+    }
+    if (!ok) return 1;
+    if (toFile && IsInput(*out, exported)) {
         Report(*out, "is one of the files exported; name another CSV roster");
         return 1;
     }
-    const std::string text = RosterText(loaded, toFile ? out : std::nullopt);
-    if (toFile) return WriteRoster(*out, text);
-    std::cout << text;
-    return std::cout.good() ? 0 : 1;
+    if (!toFile) {
+        std::cout << RosterHeader();
+        PutRecords(exported, [](const std::string& record) { std::cout << record; });
+        return std::cout.good() ? 0 : 1;
+    }
+    std::string text = RosterHeader();
+    std::size_t size = text.size();
+    for (const ExportedFile& file : exported)
+        size += file.text.size();
+    text.reserve(size);
+    PutRecords(exported, [&](const std::string& record) { text += record; });
+    return WriteRoster(*out, text);
 }
 
 int Import(const std::string& csvPath, bool dryRun) {

@@ -9,22 +9,31 @@
 
 namespace cli {
 
-std::vector<std::string> ExpandArguments(const std::vector<std::string>& args) {
-    std::vector<std::string> files;
+std::vector<NamedFile> ExpandToFiles(const std::vector<std::string>& args) {
+    std::vector<NamedFile> files;
     for (const std::string& arg : args) {
         std::error_code ec;
         if (std::filesystem::is_directory(arg, ec)) {
             try {
-                const std::vector<std::string> listed = army::ListArmyFiles(arg);
-                files.insert(files.end(), listed.begin(), listed.end());
+                std::vector<army::ListedArmyFile> listed = army::ListArmyFolder(arg);
+                files.reserve(files.size() + listed.size());
+                for (army::ListedArmyFile& file : listed)
+                    files.push_back({std::move(file.path), file.listed});
                 continue;
             } catch (const army::InOutError&) {
                 // a folder that may not be listed: reading it reports why
             }
         }
-        files.push_back(arg);  // a file, or what reading reports
+        files.push_back({arg});  // a file, or what reading reports
     }
     return files;
+}
+
+std::vector<std::string> ExpandArguments(const std::vector<std::string>& args) {
+    std::vector<std::string> paths;
+    for (NamedFile& file : ExpandToFiles(args))
+        paths.push_back(std::move(file.path));
+    return paths;
 }
 
 bool ReadAll(const std::vector<std::string>& paths, std::vector<LoadedFile>& out) {
