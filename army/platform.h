@@ -126,6 +126,9 @@ std::uint32_t NewFileMode();
 // for no limit); nothing where it cannot be known.
 std::optional<std::uint64_t> RaiseOpenFileLimit();
 
+// The processors the process may run on (as `taskset` limits them), at least 1.
+unsigned UsableProcessors();
+
 // A folder's entries, "." and ".." left out, in the order the system lists them. `kind` is
 // what the listing tells without looking at the file: a symbolic link is Link, and Other may be
 // anything.

@@ -342,10 +342,13 @@ int Export(const std::vector<std::string>& args, const std::optional<std::string
     }
     const std::vector<NamedFile> files = ExpandToFiles(args);
     std::vector<ExportedFile> exported(files.size());
-    std::optional<CsvPaths> paths;
-    if (toFile) paths.emplace(*out);
-    for (std::size_t i = 0; i < files.size(); ++i)
-        exported[i] = ExportFile(files[i], paths ? &*paths : nullptr);
+    // The files are read and their records made on two threads, each with its own CSV paths
+    // (which keep the last folder looked up); the records are then written in order.
+    std::vector<CsvPaths> paths;
+    if (toFile) paths.assign(kReadingThreads, CsvPaths(*out));
+    ForEachIndex(files.size(), [&](std::size_t thread, std::size_t i) {
+        exported[i] = ExportFile(files[i], paths.empty() ? nullptr : &paths[thread]);
+    });
     bool ok = true;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (exported[i].read) continue;
