@@ -138,6 +138,18 @@ bool IsInput(const std::string& out, const std::vector<ExportedFile>& exported) 
                        [&](const ExportedFile& file) { return file.id == target->id; });
 }
 
+// What a link named as the output finally names, where that is an army file's name: writing
+// the roster there would replace the army file (the write follows links).
+std::optional<std::string> ArmyFileBehindLink(const std::string& out) {
+    try {
+        const std::string target = army::platform::ResolveLinks(out);
+        if (target != out && army::IsArmyFileName(target)) return target;
+    } catch (const army::InOutError&) {
+        // a link that cannot be followed: writing it says why
+    }
+    return std::nullopt;
+}
+
 // The roster's records in order.
 template <typename Put>
 void PutRecords(const std::vector<ExportedFile>& exported, Put put) {
@@ -338,6 +350,12 @@ int Export(const std::vector<std::string>& args, const std::optional<std::string
     const bool toFile = out && *out != kStandardStream;
     if (toFile && army::IsArmyFileName(*out)) {  // the whole path: never "dir/.arm" either
         Report(*out, "is an army file name; name the CSV roster otherwise");
+        return 1;
+    }
+    if (const std::optional<std::string> target =
+            toFile ? ArmyFileBehindLink(*out) : std::nullopt) {
+        Report(*out, "is a symbolic link to the army file " + *target +
+                         "; name the CSV roster otherwise");
         return 1;
     }
     const std::vector<NamedFile> files = ExpandToFiles(args);

@@ -1,5 +1,6 @@
 // quorvel-arm export: a CSV roster of army files, one row a file and one column a field.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clifixture.h"
@@ -87,6 +88,48 @@ TEST_P(ExportOutput, ExportRefusesAnArmFileOrOneOfItsInputsAsOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CliTest, ExportOutput, ::testing::ValuesIn(kRefusedOutputs), RowName());
+
+// A symbolic link named as the output is looked through: the file it finally names is what
+// would be written, so a link to an army file (one that exists or one still to be created,
+// directly or through another link) is refused as that army file's name is.
+struct LinkedOutput {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links;  // link, what it points to
+    const char* out;
+    const char* target;  // the army file the links end at
+};
+
+const LinkedOutput kLinkedOutputs[] = {
+    {"LinkToAnArmyFile", {{"roster.csv", "other.ARM"}}, "roster.csv", "other.ARM"},
+    {"LinkToANewArmyFile", {{"roster.csv", "new.arm"}}, "roster.csv", "new.arm"},
+    {"LinkToALinkToAnArmyFile",
+     {{"roster.csv", "other.ARM"}, {"sheet.csv", "roster.csv"}},
+     "sheet.csv",
+     "other.ARM"},
+};
+
+using LinkedExportOutput = CliTableTest<LinkedOutput>;
+
+TEST_P(LinkedExportOutput, ExportRefusesALinkToAnArmyFileAsOutput) {
+    const LinkedOutput& c = GetParam();
+    const std::string unit = Bytes(Unit("Unit", 2));
+    WriteFile(dir_ / "unit.arm", unit);
+    WriteFile(dir_ / "other.ARM", unit);
+    for (const auto& [link, to] : c.links)
+        fs::create_symlink(to, dir_ / link);
+    const Result r = Arm({"export", "-o", P(c.out), P("unit.arm")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quorvel-arm: " + P(c.out) + ": is a symbolic link to the army file " +
+                         P(c.target) + "; name the CSV roster otherwise\n");
+    EXPECT_EQ(ReadFile(dir_ / "unit.arm"), unit);
+    EXPECT_EQ(ReadFile(dir_ / "other.ARM"), unit);
+    EXPECT_FALSE(fs::exists(dir_ / "new.arm"));
+    for (const auto& [link, to] : c.links)
+        EXPECT_TRUE(fs::is_symlink(dir_ / link)) << link;
+}
+
+INSTANTIATE_TEST_SUITE_P(CliTest, LinkedExportOutput, ::testing::ValuesIn(kLinkedOutputs),
+                         RowName());
 
 struct FormulaLikeText {
     const char* name;
