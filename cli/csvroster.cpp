@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <unordered_map>
 
 #include "armyfile.h"
 #include "armyfilename.h"
@@ -150,11 +151,29 @@ std::optional<std::string> ArmyFileBehindLink(const std::string& out) {
     return std::nullopt;
 }
 
-// The roster's records in order.
+struct FileIdHash {
+    std::size_t operator()(const army::platform::FileId& id) const {
+        return std::hash<std::uint64_t>()(id.index * 31 + id.device);
+    }
+};
+
+// The roster's records in order, each file once however many names it has here (a hard link, a
+// symbolic link), since import takes each file once: the first name keeps it, and each name left
+// out is said on standard error, with the name that kept it.
 template <typename Put>
-void PutRecords(const std::vector<ExportedFile>& exported, Put put) {
-    for (const ExportedFile& file : exported)
-        put(file.text);
+void PutRecords(const std::vector<NamedFile>& files, const std::vector<ExportedFile>& exported,
+                Put put) {
+    std::unordered_map<army::platform::FileId, std::size_t, FileIdHash> first;
+    first.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto [at, isNew] = first.try_emplace(exported[i].id, i);
+        if (isNew) {
+            put(exported[i].text);
+        } else {
+            Report(files[i].path, "left out: the same file as " + files[at->second].path +
+                                      "; a roster names each file once");
+        }
+    }
 }
 
 int WriteRoster(const std::string& out, const std::string& text) {
@@ -380,7 +399,7 @@ int Export(const std::vector<std::string>& args, const std::optional<std::string
     }
     if (!toFile) {
         std::cout << RosterHeader();
-        PutRecords(exported, [](const std::string& record) { std::cout << record; });
+        PutRecords(files, exported, [](const std::string& record) { std::cout << record; });
         return std::cout.good() ? 0 : 1;
     }
     std::string text = RosterHeader();
@@ -388,7 +407,7 @@ int Export(const std::vector<std::string>& args, const std::optional<std::string
     for (const ExportedFile& file : exported)
         size += file.text.size();
     text.reserve(size);
-    PutRecords(exported, [&](const std::string& record) { text += record; });
+    PutRecords(files, exported, [&](const std::string& record) { text += record; });
     return WriteRoster(*out, text);
 }
 
