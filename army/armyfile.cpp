@@ -16,18 +16,28 @@ bool FileExists(const std::string& path) {
 }
 
 void ReadArmyFile(const std::string& path, TArmyRecord& rec) {
+    ReadArmyFile(path, rec, Listed::Unknown);
+}
+
+platform::FileId ReadArmyFile(const std::string& path, TArmyRecord& rec, Listed listed) {
     CheckPathText(path);
-    // Refuse anything but a regular file before opening it, and again on what was opened.
-    if (platform::StatusOrRaise(path).kind != platform::FileKind::Regular) {
-        throw IOErrorOfCode(kAccessDenied);
+    std::optional<platform::File> file;
+    if (listed == Listed::RegularFile) file = platform::OpenForReadingNoLink(path);
+    if (!file) {
+        // Refuse anything but a regular file before opening it, and again on what was opened.
+        if (platform::StatusOrRaise(path).kind != platform::FileKind::Regular) {
+            throw IOErrorOfCode(kAccessDenied);
+        }
+        file = platform::OpenForReading(path);
     }
-    platform::File file = platform::OpenForReading(path);
-    if (file.Status().kind != platform::FileKind::Regular) throw IOErrorOfCode(kAccessDenied);
+    const platform::FileStatus status = file->Status();
+    if (status.kind != platform::FileKind::Regular) throw IOErrorOfCode(kAccessDenied);
 
     std::uint8_t buf[kArmyRecordSize];
-    if (file.ReadAt(buf, sizeof buf) < sizeof buf) throw IOErrorOfCode(kReadBeyondEnd);
-    file.Close();
+    if (file->ReadAt(buf, sizeof buf) < sizeof buf) throw IOErrorOfCode(kReadBeyondEnd);
+    file->Close();
     std::memcpy(RecordBytes(rec).data(), buf, sizeof buf);
+    return status.id;
 }
 
 }  // namespace army

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "platform.h"
 #include "record.h"
 
 namespace army {
@@ -19,6 +20,15 @@ bool FileExists(const std::string& path);
 // FIFO, a device) is refused at once with "File access denied" and never blocks. A file shorter
 // than 252 bytes fails with "Read beyond end of file".
 void ReadArmyFile(const std::string& path, TArmyRecord& rec);
+
+// How the path to read was come by: named (so it is looked at before it is opened), or given by
+// a folder's listing as a regular file, no symbolic link.
+enum class Listed { Unknown, RegularFile };
+
+// The same read, returning which file was read (links followed). A path listed as a regular
+// file is opened at once, never through a link and never blocking, and checked as it was
+// opened; one that has become a link since is read as a named one. The messages are the same.
+platform::FileId ReadArmyFile(const std::string& path, TArmyRecord& rec, Listed listed);
 
 // Safe save: a failed write never damages the file, and a kill leaves it whole, old or new.
 // The file a symbolic link names is written (the link stays a link); a path holding a control

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "armyfile.h"
 #include "armyfilename.h"
 
 namespace army {
@@ -14,5 +15,13 @@ namespace army {
 // reports why, one entry at a time. Folders and links to folders are left out. Throws
 // InOutError when the folder itself cannot be listed.
 std::vector<std::string> ListArmyFiles(const std::string& folder);
+
+// The same list, each path with what the listing told of it: a regular file (no link), or
+// something to look at before it is read.
+struct ListedArmyFile {
+    std::string path;
+    Listed listed = Listed::Unknown;
+};
+std::vector<ListedArmyFile> ListArmyFolder(const std::string& folder);
 
 }  // namespace army

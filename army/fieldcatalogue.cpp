@@ -21,8 +21,22 @@ static_assert(std::ranges::all_of(FieldCatalogue, [](const EditField& f) {
     return !text || f.limit == static_cast<int>(f.field.width);
 }));
 
+bool IsAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+}
+
 std::string Utf8(std::string_view bytes) {
+    // The code page's first half is ASCII, which UTF-8 writes as it is.
+    if (IsAscii(bytes)) return std::string(bytes);
     return CharsToUtf8(BytesToChars(bytes));
+}
+
+// A description's text: its CR LF a line break, a lone CR or LF the symbol the editor shows.
+std::string DescriptionUtf8(std::string_view bytes) {
+    const bool plain = IsAscii(bytes) && bytes.find_first_of("\r\n") == std::string_view::npos;
+    if (plain) return std::string(bytes);
+    return CharsToUtf8(DescriptionToChars(bytes));
 }
 
 // The list of a field whose entries are stored by name, or nullptr.
@@ -51,7 +65,7 @@ int EntryOf(const EditField& f, std::string_view value) {
 // The entry whose stored value the field holds, or kNoEntry.
 int StoredEntry(const TArmyRecord& rec, const EditField& f) {
     if (const NamedList* named = NamedListOf(f.kind)) {
-        const std::string text = FieldToStr(rec, f.field);
+        const std::string_view text = FieldText(rec, f.field);
         return text.empty() ? kNoEntry : IndexOfStoredName(*named, text);
     }
     const int number = static_cast<int>(GetNumber(rec, f.field));
@@ -67,7 +81,7 @@ int StoredEntry(const TArmyRecord& rec, const EditField& f) {
 
 // The stored value itself, as text: the name for a list stored by name, else the number.
 std::string StoredText(const TArmyRecord& rec, const EditField& f) {
-    if (NamedListOf(f.kind)) return Utf8(FieldToStr(rec, f.field));
+    if (NamedListOf(f.kind)) return Utf8(FieldText(rec, f.field));
     return std::to_string(GetNumber(rec, f.field));
 }
 
@@ -245,9 +259,9 @@ std::string NoSuchField(std::string_view name) {
 ShownValue ShowValue(const TArmyRecord& rec, const EditField& f) {
     switch (f.kind) {
         case ValueKind::Name:
-            return {Utf8(FieldToStr(rec, f.field)), std::nullopt};
+            return {Utf8(FieldText(rec, f.field)), std::nullopt};
         case ValueKind::Description:
-            return {CharsToUtf8(DescriptionToChars(FieldToStr(rec, f.field))), std::nullopt};
+            return {DescriptionUtf8(FieldText(rec, f.field)), std::nullopt};
         case ValueKind::Number: {
             const unsigned number = GetNumber(rec, f.field);
             const auto shown = ClampToLimit(f, number);
@@ -282,11 +296,11 @@ int ShownEntry(const TArmyRecord& rec, const EditField& f, int previous) {
         case ValueKind::Special:
             return ShownSpecialIndex(GetNumber(rec, f.field));
         case ValueKind::Terrain:
-            return ShownTerrainIndex(FieldToStr(rec, f.field));
+            return ShownTerrainIndex(FieldText(rec, f.field));
         case ValueKind::Race:
-            return ShownRaceIndex(FieldToStr(rec, f.field), previous);
+            return ShownRaceIndex(FieldText(rec, f.field), previous);
         case ValueKind::MoveBonus:
-            return ShownMoveBonusIndex(FieldToStr(rec, f.field));
+            return ShownMoveBonusIndex(FieldText(rec, f.field));
         case ValueKind::Facing:
             return FacingIndex(static_cast<int>(GetNumber(rec, f.field)));
         default:

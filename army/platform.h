@@ -95,6 +95,9 @@ bool FlagsPinFile(std::uint32_t flags);
 // the process's own.
 // For reading.
 File OpenForReading(const std::string& path);
+// For reading, the path itself and never a symbolic link it may have become: nothing where it
+// is a link (or a loop of links in its folders), so that the caller looks at it as a path.
+std::optional<File> OpenForReadingNoLink(const std::string& path);
 // For reading and writing; nothing where writing is refused (no permission, a read-only file
 // system, a running program), so that the caller may open it for reading instead.
 std::optional<File> OpenForWriting(const std::string& path);
@@ -160,6 +163,9 @@ std::vector<LockOwner> LockOwnersOf(FileId file);
 // Removes the file `name` in the open folder, wherever the folder has been moved meanwhile,
 // reporting nothing: for temporary files on a failure's path.
 void RemoveInFolderQuietly(const File& folder, const std::string& name) noexcept;
+
+// The processors the process may run on (as `taskset` limits them), at least 1.
+unsigned UsableProcessors();
 
 // A folder's entries, "." and ".." left out, in the order the system lists them. `kind` is
 // what the listing tells without looking at the file: a symbolic link is Link, and Other may be

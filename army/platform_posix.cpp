@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -359,6 +360,13 @@ File OpenForReading(const std::string& path) {
     return Opener::Make(fd);
 }
 
+std::optional<File> OpenForReadingNoLink(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags);
+    if (fd >= 0) return Opener::Make(fd);
+    if (errno == ELOOP) return std::nullopt;
+    RaiseForPath(errno, path);
+}
+
 std::optional<File> OpenForWriting(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | kOpenFlags);
     if (fd >= 0) return Opener::Make(fd);
@@ -476,6 +484,13 @@ std::optional<std::uint64_t> RaiseOpenFileLimit() {
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
     }
     return limit.rlim_cur;
+}
+
+unsigned UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
 }
 
 std::vector<FolderEntry> ListFolder(const std::string& folder) {

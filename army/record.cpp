@@ -47,9 +47,14 @@ void StrToField(TArmyRecord& rec, const ArmyField& field, std::string_view text)
 }
 
 std::string FieldToStr(const TArmyRecord& rec, const ArmyField& field) {
+    return std::string(FieldText(rec, field));
+}
+
+std::string_view FieldText(const TArmyRecord& rec, const ArmyField& field) {
     std::span<const std::uint8_t> bytes = FieldBytes(rec, field);
     const auto end = std::find(bytes.begin(), bytes.end(), 0);
-    return std::string(bytes.begin(), end);
+    return {reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::size_t>(end - bytes.begin())};
 }
 
 void PutNumber(TArmyRecord& rec, const ArmyField& field, std::int64_t value) {

@@ -122,6 +122,8 @@ std::span<const std::uint8_t> FieldBytes(const TArmyRecord& rec, const ArmyField
 void StrToField(TArmyRecord& rec, const ArmyField& field, std::string_view text);
 // The bytes up to the first NUL, or the whole field when it holds none.
 std::string FieldToStr(const TArmyRecord& rec, const ArmyField& field);
+// The same bytes, seen in the record without a copy.
+std::string_view FieldText(const TArmyRecord& rec, const ArmyField& field);
 
 // Number fields. Stores the low 8 or 16 bits, little-endian; reads the unsigned value.
 void PutNumber(TArmyRecord& rec, const ArmyField& field, std::int64_t value);

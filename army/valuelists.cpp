@@ -1,6 +1,7 @@
 #include "valuelists.h"
 
 #include <algorithm>
+#include <array>
 
 namespace army {
 
@@ -43,10 +44,18 @@ int SpecialCodeOf(std::string_view displayText) {
 }
 
 int SpecialIndexOfCode(int code) {
-    for (std::size_t i = 0; i < SpecialAbilities.size(); ++i) {
-        if (SpecialCodeOf(SpecialAbilities[i]) == code) return static_cast<int>(i);
-    }
-    return kNoEntry;
+    // The first entry of each code, looked up at once: every record shown asks for its own.
+    static const std::array<int, 256> firstOfCode = [] {
+        std::array<int, 256> table;
+        table.fill(kNoEntry);
+        for (std::size_t i = SpecialAbilities.size(); i-- > 0;) {
+            const int entryCode = SpecialCodeOf(SpecialAbilities[i]);
+            if (entryCode >= 0 && entryCode < 256) table[entryCode] = static_cast<int>(i);
+        }
+        return table;
+    }();
+    // Two hex digits make every entry's code one of 0..255.
+    return code >= 0 && code < 256 ? firstOfCode[static_cast<std::size_t>(code)] : kNoEntry;
 }
 
 std::string StoredName(const NamedList& list, int index) {
@@ -56,9 +65,10 @@ std::string StoredName(const NamedList& list, int index) {
 
 int IndexOfStoredName(const NamedList& list, std::string_view name) {
     for (std::size_t i = 0; i < list.display.size(); ++i) {
-        if (SameTextIgnoringCase(StoredName(list, static_cast<int>(i)), name)) {
-            return static_cast<int>(i);
-        }
+        // A list without stored names stores the display text in lower case, and the
+        // comparison ignores case: the display text itself compares the same, with no copy.
+        const std::string_view stored = list.stored.empty() ? list.display[i] : list.stored[i];
+        if (SameTextIgnoringCase(stored, name)) return static_cast<int>(i);
     }
     return kNoEntry;
 }

@@ -1,5 +1,7 @@
 #include "csv.h"
 
+#include <algorithm>
+
 namespace csv {
 
 ParseError::ParseError(int line, const std::string& what, bool endedInQuotes)
@@ -138,43 +140,67 @@ std::vector<Row> Parse(std::string_view text) {
 
 namespace {
 
-// `value` in quotes, with each quote doubled.
-std::string InQuotes(std::string_view value) {
-    std::string out = "\"";
+bool NeedsQuotes(std::string_view value) {
+    // One pass over the text: the characters that need quotes are few and all below 'A'.
+    const bool special = std::any_of(value.begin(), value.end(), [](char c) {
+        return c == ',' || c == '"' || c == '\r' || c == '\n';
+    });
+    // A leading byte order mark is quoted too, since reading drops one at the start of a text.
+    return special || (!value.empty() && (value.front() == ' ' || value.back() == ' ')) ||
+           value.substr(0, 3) == kByteOrderMark;
+}
+
+// `value` in quotes, with each quote doubled, added to the end of `out`.
+void AppendInQuotes(std::string& out, std::string_view value) {
+    out.push_back('"');
     for (char c : value) {
         if (c == '"') out.push_back('"');
         out.push_back(c);
     }
     out.push_back('"');
-    return out;
 }
 
 }  // namespace
 
-std::string Field(std::string_view value) {
-    // A leading byte order mark is quoted too, since reading drops one at the start of a text.
-    const bool quote = value.find_first_of(",\"\r\n") != std::string_view::npos ||
-                       (!value.empty() && (value.front() == ' ' || value.back() == ' ')) ||
-                       value.substr(0, 3) == kByteOrderMark;
-    return quote ? InQuotes(value) : std::string(value);
+void AppendField(std::string& out, std::string_view value) {
+    if (NeedsQuotes(value)) {
+        AppendInQuotes(out, value);
+    } else {
+        out += value;
+    }
 }
 
-std::string Record(const std::vector<std::string>& fields) {
+std::string Field(std::string_view value) {
+    std::string out;
+    AppendField(out, value);
+    return out;
+}
+
+void AppendRecord(std::string& out, const std::vector<std::string>& fields) {
     // An empty last field is written quoted: unquoted, a record of one empty field would be a
     // blank line, which reading drops at the end of a text, and a header ending in an empty
     // field would be read as a spreadsheet's separator after the last column. The one field of
     // a record of one is quoted where it holds a ';': as the first record, with no ',' outside
     // quotes, it would make ';' the separator.
     if (fields.size() == 1 && fields.front().find(';') != std::string::npos) {
-        return InQuotes(fields.front()) + "\r\n";
+        AppendInQuotes(out, fields.front());
+        out += "\r\n";
+        return;
     }
-    std::string out;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) out.push_back(',');
-        const bool last = i + 1 == fields.size();
-        out += last && fields[i].empty() ? std::string("\"\"") : Field(fields[i]);
+        if (i + 1 == fields.size() && fields[i].empty()) {
+            out += "\"\"";
+        } else {
+            AppendField(out, fields[i]);
+        }
     }
     out += "\r\n";
+}
+
+std::string Record(const std::vector<std::string>& fields) {
+    std::string out;
+    AppendRecord(out, fields);
     return out;
 }
 

@@ -41,9 +41,13 @@ std::vector<Row> Parse(std::string_view text);
 // One field as it is written: in quotes, with quotes doubled, when it holds a comma, a quote or a
 // line break, or starts or ends with a blank; else as it is.
 std::string Field(std::string_view value);
+// The same field, added to the end of `out`.
+void AppendField(std::string& out, std::string_view value);
 // A record: the fields joined by commas, ended by CR LF; an empty last field is written as "",
 // and the field of a record of one that holds a ';' in quotes, so that Parse reads every record
 // back as it was given.
 std::string Record(const std::vector<std::string>& fields);
+// The same record, added to the end of `out`.
+void AppendRecord(std::string& out, const std::vector<std::string>& fields);
 
 }  // namespace csv

@@ -1,6 +1,4 @@
 // export and import: a CSV roster with a File column and one column per field.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -8,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <unordered_map>
 
 #include "armyfile.h"
 #include "armyfilename.h"
@@ -18,6 +17,7 @@
 #include "fieldcatalogue.h"
 #include "gather.h"
 #include "messages.h"
+#include "platform.h"
 #include "record.h"
 #include "rosterinput.h"
 #include "transaction.h"
@@ -47,6 +47,15 @@ std::string ForSpreadsheet(std::string text) {
 
 std::string FromSpreadsheet(const std::string& cell) {
     return cell.starts_with('\'') ? cell.substr(1) : cell;
+}
+
+// One cell of an exported record, after those before it: a text as ForSpreadsheet writes it.
+void AppendCell(std::string& out, std::string_view value, bool text) {
+    if (text && !value.empty() && kFormulaStarts.find(value.front()) != std::string_view::npos) {
+        csv::AppendField(out, ForSpreadsheet(std::string(value)));
+    } else {
+        csv::AppendField(out, value);
+    }
 }
 
 bool IsText(const EditField* field) {
@@ -81,39 +90,91 @@ class CsvPaths {
     fs::path lastReal_;
 };
 
-std::string RosterText(const std::vector<LoadedFile>& loaded,
-                       const std::optional<std::string>& csvPath) {
+std::string RosterHeader() {
     std::vector<std::string> header{std::string(kFileColumn)};
     for (const EditField& f : EditFields())
         header.emplace_back(f.column);
     header.emplace_back(kFingerprintColumn);
-    std::string text = csv::Record(header);
-    std::optional<CsvPaths> paths;
-    if (csvPath) paths.emplace(*csvPath);
-    for (const LoadedFile& file : loaded) {
-        std::vector<std::string> row{ForSpreadsheet(paths ? paths->For(file.path) : file.path)};
-        for (const EditField& f : EditFields()) {
-            std::string value = army::ShowValue(file.rec, f).text;
-            row.push_back(IsText(&f) ? ForSpreadsheet(std::move(value)) : std::move(value));
-        }
-        row.push_back(army::Fingerprint(file.rec));
-        text += csv::Record(row);
+    return csv::Record(header);
+}
+
+// One file of an export: its CSV record once read, or why it could not be read.
+struct ExportedFile {
+    std::string text;  // the record, or the read's message
+    army::platform::FileId id;
+    bool read = false;
+};
+
+// Reads one file and makes its record: File, each field, the fingerprint.
+ExportedFile ExportFile(const NamedFile& file, CsvPaths* paths) {
+    ExportedFile exported;
+    army::TArmyRecord rec{};
+    try {
+        exported.id = army::ReadArmyFile(file.path, rec, file.listed);
+    } catch (const army::InOutError& e) {
+        exported.text = e.what();
+        return exported;
     }
-    return text;
+    // The record is put together in one buffer kept for the next file, then copied to its own
+    // text of just its length.
+    thread_local std::string record;
+    record.clear();
+    AppendCell(record, paths ? paths->For(file.path) : file.path, true);
+    for (const EditField& f : EditFields()) {
+        record.push_back(',');
+        AppendCell(record, army::ShowValue(rec, f).text, IsText(&f));
+    }
+    record.push_back(',');
+    csv::AppendField(record, army::Fingerprint(rec));
+    record += "\r\n";
+    exported.text = record;
+    exported.read = true;
+    return exported;
 }
 
 // Whether an existing output is one of the files read (however named).
-bool IsInput(const std::string& out, const std::vector<LoadedFile>& loaded) {
-    struct stat target {};
-    if (::stat(out.c_str(), &target) != 0) return false;
-    for (const LoadedFile& file : loaded) {
-        struct stat st {};
-        if (::stat(file.path.c_str(), &st) == 0 && st.st_dev == target.st_dev &&
-            st.st_ino == target.st_ino) {
-            return true;
+bool IsInput(const std::string& out, const std::vector<ExportedFile>& exported) {
+    const std::optional<army::platform::FileStatus> target = army::platform::StatusOf(out);
+    if (!target) return false;
+    return std::any_of(exported.begin(), exported.end(),
+                       [&](const ExportedFile& file) { return file.id == target->id; });
+}
+
+// What a link named as the output finally names, where that is an army file's name: writing
+// the roster there would replace the army file (the write follows links).
+std::optional<std::string> ArmyFileBehindLink(const std::string& out) {
+    try {
+        const std::string target = army::platform::ResolveLinks(out);
+        if (target != out && army::IsArmyFileName(target)) return target;
+    } catch (const army::InOutError&) {
+        // a link that cannot be followed: writing it says why
+    }
+    return std::nullopt;
+}
+
+struct FileIdHash {
+    std::size_t operator()(const army::platform::FileId& id) const {
+        return std::hash<std::uint64_t>()(id.index * 31 + id.device);
+    }
+};
+
+// The roster's records in order, each file once however many names it has here (a hard link, a
+// symbolic link), since import takes each file once: the first name keeps it, and each name left
+// out is said on standard error, with the name that kept it.
+template <typename Put>
+void PutRecords(const std::vector<NamedFile>& files, const std::vector<ExportedFile>& exported,
+                Put put) {
+    std::unordered_map<army::platform::FileId, std::size_t, FileIdHash> first;
+    first.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto [at, isNew] = first.try_emplace(exported[i].id, i);
+        if (isNew) {
+            put(exported[i].text);
+        } else {
+            Report(files[i].path, "left out: the same file as " + files[at->second].path +
+                                      "; a roster names each file once");
         }
     }
-    return false;
 }
 
 int WriteRoster(const std::string& out, const std::string& text) {
@@ -362,16 +423,44 @@ int Export(const std::vector<std::string>& args, const std::optional<std::string
         Report(*out, "is an army file name; name the CSV roster otherwise");
         return 1;
     }
-    std::vector<LoadedFile> loaded;
-    if (!ReadAll(ExpandArguments(args), loaded)) return 1;
-    if (toFile && IsInput(*out, loaded)) {
+    if (const std::optional<std::string> target =
+            toFile ? ArmyFileBehindLink(*out) : std::nullopt) {
+        Report(*out, "is a symbolic link to the army file " + *target +
+                         "; name the CSV roster otherwise");
+        return 1;
+    }
+    const std::vector<NamedFile> files = ExpandToFiles(args);
+    std::vector<ExportedFile> exported(files.size());
+    // The files are read and their records made on two threads, each with its own CSV paths
+    // (which keep the last folder looked up); the records are then written in order.
+    std::vector<CsvPaths> paths;
+    if (toFile) paths.assign(kReadingThreads, CsvPaths(*out));
+    ForEachIndex(files.size(), [&](std::size_t thread, std::size_t i) {
+        exported[i] = ExportFile(files[i], paths.empty() ? nullptr : &paths[thread]);
+    });
+    bool ok = true;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (exported[i].read) continue;
+        Report(files[i].path, exported[i].text);
+        ok = false;
+    }
+    if (!ok) return 1;
+    if (toFile && IsInput(*out, exported)) {
         Report(*out, "is one of the files exported; name another CSV roster");
         return 1;
     }
-    const std::string text = RosterText(loaded, toFile ? out : std::nullopt);
-    if (toFile) return WriteRoster(*out, text);
-    std::cout << text;
-    return std::cout.good() ? 0 : 1;
+    if (!toFile) {
+        std::cout << RosterHeader();
+        PutRecords(files, exported, [](const std::string& record) { std::cout << record; });
+        return std::cout.good() ? 0 : 1;
+    }
+    std::string text = RosterHeader();
+    std::size_t size = text.size();
+    for (const ExportedFile& file : exported)
+        size += file.text.size();
+    text.reserve(size);
+    PutRecords(files, exported, [&](const std::string& record) { text += record; });
+    return WriteRoster(*out, text);
 }
 
 int Import(const std::string& csvPath, bool dryRun) {

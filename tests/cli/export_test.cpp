@@ -1,5 +1,6 @@
 // quorvel-arm export: a CSV roster of army files, one row a file and one column a field.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clifixture.h"
@@ -87,6 +88,90 @@ TEST_P(ExportOutput, ExportRefusesAnArmFileOrOneOfItsInputsAsOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CliTest, ExportOutput, ::testing::ValuesIn(kRefusedOutputs), RowName());
+
+// A symbolic link named as the output is looked through: the file it finally names is what
+// would be written, so a link to an army file (one that exists or one still to be created,
+// directly or through another link) is refused as that army file's name is.
+struct LinkedOutput {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links;  // link, what it points to
+    const char* out;
+    const char* target;  // the army file the links end at
+};
+
+const LinkedOutput kLinkedOutputs[] = {
+    {"LinkToAnArmyFile", {{"roster.csv", "other.ARM"}}, "roster.csv", "other.ARM"},
+    {"LinkToANewArmyFile", {{"roster.csv", "new.arm"}}, "roster.csv", "new.arm"},
+    {"LinkToALinkToAnArmyFile",
+     {{"roster.csv", "other.ARM"}, {"sheet.csv", "roster.csv"}},
+     "sheet.csv",
+     "other.ARM"},
+};
+
+using LinkedExportOutput = CliTableTest<LinkedOutput>;
+
+TEST_P(LinkedExportOutput, ExportRefusesALinkToAnArmyFileAsOutput) {
+    const LinkedOutput& c = GetParam();
+    const std::string unit = Bytes(Unit("Unit", 2));
+    WriteFile(dir_ / "unit.arm", unit);
+    WriteFile(dir_ / "other.ARM", unit);
+    for (const auto& [link, to] : c.links)
+        fs::create_symlink(to, dir_ / link);
+    const Result r = Arm({"export", "-o", P(c.out), P("unit.arm")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quorvel-arm: " + P(c.out) + ": is a symbolic link to the army file " +
+                         P(c.target) + "; name the CSV roster otherwise\n");
+    EXPECT_EQ(ReadFile(dir_ / "unit.arm"), unit);
+    EXPECT_EQ(ReadFile(dir_ / "other.ARM"), unit);
+    EXPECT_FALSE(fs::exists(dir_ / "new.arm"));
+    for (const auto& [link, to] : c.links)
+        EXPECT_TRUE(fs::is_symlink(dir_ / link)) << link;
+}
+
+INSTANTIATE_TEST_SUITE_P(CliTest, LinkedExportOutput, ::testing::ValuesIn(kLinkedOutputs),
+                         RowName());
+
+// A folder where one army file has several names (a hard link, a symbolic link): the roster
+// names each file once, by its first name in sorted order, and says on standard error which
+// names it left out, so that importing it unchanged changes nothing.
+TEST_F(CliTest, ExportNamesAFileWithSeveralNamesOnceSoThatItImportsUnchanged) {
+    fs::create_directory(dir_ / "units");
+    WriteFile(dir_ / "units/b.arm", Bytes(Unit("Bee", 2)));
+    WriteFile(dir_ / "units/c.arm", Bytes(Unit("Sea", 3)));
+    fs::create_hard_link(dir_ / "units/b.arm", dir_ / "units/d.arm");
+    fs::create_symlink("c.arm", dir_ / "units/a link.arm");  // sorts before the file itself
+    fs::create_symlink("b.arm", dir_ / "units/e link.arm");
+    const std::vector<std::string> names = {"a link.arm", "b.arm", "c.arm", "d.arm", "e link.arm"};
+    std::vector<fs::file_time_type> times;
+    for (const std::string& name : names)
+        times.push_back(fs::last_write_time(dir_ / "units" / name));
+
+    const Result exported = Arm({"export", "-o", P("roster.csv"), P("units")});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const std::string u = P("units") + "/";
+    EXPECT_EQ(exported.err, "quorvel-arm: " + u + "c.arm: left out: the same file as " + u +
+                                "a link.arm; a roster names each file once\n"
+                                "quorvel-arm: " +
+                                u + "d.arm: left out: the same file as " + u +
+                                "b.arm; a roster names each file once\n"
+                                "quorvel-arm: " +
+                                u + "e link.arm: left out: the same file as " + u +
+                                "b.arm; a roster names each file once\n");
+    const std::string csv = ReadFile(dir_ / "roster.csv");
+    std::vector<std::string> rows;
+    for (std::size_t at = csv.find("\r\n"); at + 2 < csv.size(); at = csv.find("\r\n", at + 2))
+        rows.push_back(csv.substr(at + 2, csv.find(',', at) - at - 2));
+    EXPECT_EQ(rows, (std::vector<std::string>{"units/a link.arm", "units/b.arm"}));
+
+    const Result imported = Arm({"import", P("roster.csv")});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err, "");
+    EXPECT_EQ(imported.out, "");
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(fs::last_write_time(dir_ / "units" / names[i]), times[i]) << names[i];
+    EXPECT_EQ(fs::hard_link_count(dir_ / "units/b.arm"), 2u);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "units/a link.arm"));
+}
 
 struct FormulaLikeText {
     const char* name;
