@@ -15,6 +15,7 @@ namespace {
 // What a batch waits, in all, for locks that programs outside the order hold: long enough for
 // another program's save, short enough for a user at a terminal.
 constexpr auto kLockPatience = std::chrono::seconds(10);
+constexpr std::string_view kSomeProgram = "another program";
 // How often the holders of a lock waited for are looked up again.
 constexpr auto kHolderLookup = std::chrono::milliseconds(200);
 
@@ -50,12 +51,19 @@ std::string HolderOf(platform::FileId file, long self) {
             return owner.program + " (process " + std::to_string(owner.process) + ")";
         }
     }
-    return "another program";
+    return std::string(kSomeProgram);
 }
 
 }  // namespace
 
 LockPatience::LockPatience() : LockPatience(kLockPatience) {}
+
+std::string LockHolderOf(const std::string& path) {
+    const std::optional<platform::FileStatus> st = platform::StatusOf(path);
+    if (!st) return {};
+    const std::string holder = HolderOf(st->id, platform::ProcessId());
+    return holder == kSomeProgram ? std::string() : holder;
+}
 
 void LockExclusive(platform::File& file, const std::string& path, const LockTerms& terms) {
     const bool told = terms.wait && *terms.wait;

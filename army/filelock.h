@@ -55,6 +55,10 @@ inline void LockExclusive(platform::File& file) {
     LockExclusive(file, {}, LockTerms{});
 }
 
+// "flock (process 1234)" for the first other process that holds a lock on the file the path
+// names, as the system tells; empty where it does not.
+std::string LockHolderOf(const std::string& path);
+
 struct LockedFile {
     platform::File file;
     platform::FileStatus status;

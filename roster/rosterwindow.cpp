@@ -34,14 +34,15 @@
 #include "columns.h"
 #include "errors.h"
 #include "fieldcatalogue.h"
+#include "filelock.h"
 #include "integers.h"
-#include "lockholder.h"
 #include "numbertext.h"
 #include "prompts.h"
 #include "record.h"
 #include "recovery.h"
 #include "transaction.h"
 #include "tsv.h"
+#include "utf8text.h"
 
 namespace roster {
 
@@ -622,7 +623,7 @@ void RosterWindow::ShowSaveProgress(const SaveProgress& progress, int total) {
             QStringLiteral("Checking %1 of %2...").arg(progress.checked).arg(Files(total)));
         return;
     }
-    const QString holder = LockHolderOf(waiting);
+    const QString holder = qtfront::FromUtf8(army::LockHolderOf(waiting));
     statusBar()->showMessage(
         QStringLiteral("Waiting for %1, which %2 holds locked; Cancel Save gives up")
             .arg(ShownPath(waiting),
