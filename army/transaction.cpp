@@ -23,7 +23,7 @@ struct ArmyTransaction::Entry {
     std::string target;  // the file finally named (symbolic links followed)
     TargetRule rule = TargetRule::AnyFile;
     std::optional<InOutError> refusal;  // why it cannot be read
-    platform::FileId order;             // where LockAll() takes its lock
+    std::size_t index = 0;              // in entries_
     std::size_t folder = 0;             // in folders_
     platform::File file;
     bool held = false;
@@ -220,10 +220,9 @@ std::size_t ArmyTransaction::Add(const std::string& path, TargetRule rule) {
     auto entry = std::make_unique<Entry>();
     entry->path = path;
     entry->rule = rule;
+    entry->index = entries_.size();
     try {
         entry->target = platform::ResolveLinks(path);
-        const std::optional<platform::FileStatus> st = platform::StatusOf(entry->target);
-        if (st) entry->order = st->id;
     } catch (const InOutError& e) {
         entry->refusal = e;
     }
@@ -248,7 +247,9 @@ void ArmyTransaction::LockFolders(std::size_t first, bool inOrder) {
             f->file = platform::OpenFolder(folder);
             f->id = f->file.Status().id;
         } catch (const InOutError& err) {
-            f->refusal = err;
+            // A folder the user may search but not read is written without its lock.
+            if (err.code() != kAccessDenied) f->refusal = err;
+            if (const auto st = platform::StatusOf(folder)) f->id = st->id;
         }
         fresh.push_back(f.get());
         folders_.push_back(std::move(f));
@@ -256,7 +257,7 @@ void ArmyTransaction::LockFolders(std::size_t first, bool inOrder) {
     std::ranges::stable_sort(fresh, {}, &Folder::id);
     const bool shared = entries_.size() <= heldLocks_;
     for (Folder* f : fresh) {
-        if (f->refusal) continue;
+        if (f->refusal || !f->file.IsOpen()) continue;
         try {
             LockTerms terms = Terms(inOrder, nullptr);
             terms.shared = shared;
@@ -270,28 +271,50 @@ void ArmyTransaction::LockFolders(std::size_t first, bool inOrder) {
     }
 }
 
+namespace {
+
+// Thrown where a file is named twice and the name being locked came first: that one keeps the
+// file, and the later name is the one refused.
+struct NamedEarlier {
+    std::size_t later;
+};
+
+}  // namespace
+
 // Locks one entry's file; a verified entry's lock is let go again once it is read.
 void ArmyTransaction::LockEntry(Entry& e, bool inOrder) {
     const Folder& folder = *folders_[e.folder];
     if (folder.refusal) throw *folder.refusal;
     const auto refuseTaken = [&](const platform::FileStatus& st) {
         const auto other = entryOfFile_.find(st.id);
-        if (other != entryOfFile_.end()) {
-            throw Refusal("the same file as " + entries_[other->second]->path +
-                          "; name each file once");
-        }
+        if (other == entryOfFile_.end()) return;
+        if (other->second > e.index) throw NamedEarlier{other->second};
+        throw Refusal("the same file as " + entries_[other->second]->path +
+                      "; name each file once");
     };
-    std::optional<LockedFile> locked =
-        LockPath(e.path, e.target, Terms(inOrder, &folder), refuseTaken);
+    std::optional<LockedFile> locked;
+    try {
+        locked = LockPath(e.path, e.target, Terms(inOrder, &folder), refuseTaken);
+    } catch (const NamedEarlier& taken) {
+        // The same file, already locked under the later name: it passes to this one.
+        Entry& later = *entries_[taken.later];
+        e.file = std::move(later.file);
+        e.writable = later.writable;
+        e.id = later.id;
+        e.size = later.size;
+        e.held = later.held;
+        later.held = false;
+        later.refusal = Refusal("the same file as " + e.path + "; name each file once");
+        entryOfFile_[e.id] = e.index;
+        return;
+    }
     if (!locked) platform::RaiseMissing(e.target);
     if (e.rule == TargetRule::ArmyFileOnly) CheckArmyFileTarget(e.target, locked->status.size);
     e.file = std::move(locked->file);
     e.writable = locked->writable;
     e.id = locked->status.id;
     e.size = locked->status.size;
-    const std::size_t index = static_cast<std::size_t>(
-        std::ranges::find(entries_, &e, [](const auto& p) { return p.get(); }) - entries_.begin());
-    entryOfFile_.emplace(e.id, index);
+    entryOfFile_.emplace(e.id, e.index);
 }
 
 void ArmyTransaction::LockAll() {
@@ -303,16 +326,24 @@ void ArmyTransaction::LockAll() {
     for (std::size_t i = first; i < entries_.size(); ++i) {
         if (!entries_[i]->refusal) order.push_back(entries_[i].get());
     }
-    // By identity, and a file named twice in the order it was named, so that the first name
-    // is the one locked and the second the one refused.
-    std::ranges::stable_sort(order, {}, &Entry::order);
+    // By folder, then by the file's name in it: what stays the same while other writers
+    // replace the files, so that every writer sees the same order.
+    std::ranges::stable_sort(order, [&](const Entry* a, const Entry* b) {
+        const platform::FileId& fa = folders_[a->folder]->id;
+        const platform::FileId& fb = folders_[b->folder]->id;
+        if (fa != fb) return fa < fb;
+        return BaseNameOf(a->target) < BaseNameOf(b->target);
+    });
     for (Entry* e : order) {
         // The first entries in the order are held; the others are locked when read.
         if (held_ >= heldLocks_) break;
         try {
+            const bool wasHeld = e->held;
             LockEntry(*e, inOrder);
-            e->held = true;
-            ++held_;
+            if (!wasHeld && !e->held) {
+                e->held = true;
+                ++held_;
+            }
         } catch (const InOutError& err) {
             e->refusal = err;
         }
@@ -401,7 +432,12 @@ void ArmyTransaction::Commit() {
     const auto removeTemp = [&](Entry& e) {
         if (!e.temp) return;
         // By the folder's descriptor: the folder may have been moved meanwhile.
-        platform::RemoveInFolderQuietly(folders_[e.folder]->file, BaseNameOf(TempPathOf(e.target)));
+        const platform::File& folder = folders_[e.folder]->file;
+        if (folder.IsOpen()) {
+            platform::RemoveInFolderQuietly(folder, BaseNameOf(TempPathOf(e.target)));
+        } else {
+            RemoveReplacement(e.target);
+        }
         e.temp.reset();
     };
     const auto fail = [&](std::size_t at, const InOutError& err, std::size_t replaced) {
