@@ -50,7 +50,8 @@ int SpecialIndexOfCode(int code) {
         table.fill(kNoEntry);
         for (std::size_t i = SpecialAbilities.size(); i-- > 0;) {
             const int entryCode = SpecialCodeOf(SpecialAbilities[i]);
-            if (entryCode >= 0 && entryCode < 256) table[entryCode] = static_cast<int>(i);
+            if (entryCode >= 0 && entryCode < 256)
+                table[static_cast<std::size_t>(entryCode)] = static_cast<int>(i);
         }
         return table;
     }();
