@@ -69,6 +69,13 @@ std::uint64_t Fnv1a(std::span<const std::uint8_t> bytes) {
     return hash;
 }
 
+// The record's bytes at the start of the open file; a shorter file is refused.
+std::array<std::uint8_t, kArmyRecordSize> RecordOf(const platform::File& file) {
+    std::array<std::uint8_t, kArmyRecordSize> bytes{};
+    if (file.ReadAt(bytes.data(), bytes.size()) < bytes.size()) throw IOErrorOfCode(kReadBeyondEnd);
+    return bytes;
+}
+
 InOutError Changed() {
     return Refusal("changed by another program since it was read");
 }
@@ -173,10 +180,7 @@ platform::FileId ReadLocked(const std::string& path, TargetRule rule, TArmyRecor
         LockPath(path, target, terms, [](const platform::FileStatus&) {});
     if (!locked) platform::RaiseMissing(target);
     if (rule == TargetRule::ArmyFileOnly) CheckArmyFileTarget(target, locked->status.size);
-    std::array<std::uint8_t, kArmyRecordSize> bytes{};
-    if (locked->file.ReadAt(bytes.data(), bytes.size()) < bytes.size()) {
-        throw IOErrorOfCode(kReadBeyondEnd);
-    }
+    const std::array<std::uint8_t, kArmyRecordSize> bytes = RecordOf(locked->file);
     std::copy(bytes.begin(), bytes.end(), RecordBytes(rec).begin());
     return locked->status.id;
 }
@@ -363,9 +367,7 @@ void ArmyTransaction::Read(std::size_t entry, TArmyRecord& rec) {
     }
     std::array<std::uint8_t, kArmyRecordSize> bytes{};
     try {
-        if (e.file.ReadAt(bytes.data(), bytes.size()) < bytes.size()) {
-            throw IOErrorOfCode(kReadBeyondEnd);
-        }
+        bytes = RecordOf(e.file);
     } catch (const InOutError& err) {
         e.refusal = err;
         entryOfFile_.erase(e.id);
