@@ -182,9 +182,11 @@ std::vector<FolderEntry> ListFolder(const std::string& folder);
 
 #ifdef QUORVEL_PLATFORM_HOOKS
 // Test builds only: a function run at the start of the layer's calls that change files, given
-// the call and its path (empty for a call on an open file), which may act (create the file another
-// program would create at that very moment) or throw (a failure the system would report there).
-// Faults that a system-call tracer cannot place precisely are placed here.
+// the call and its path (empty for a call on an open file, but for Sync, which is given the path
+// the file is open under), which may act (create the file another program would create at that
+// very moment) or throw (a failure the system would report there). Faults that a system-call
+// tracer cannot place precisely are placed here. A transaction syncs its temporary files on
+// several threads, so the hook of a Sync may run on any of them, and several at once.
 enum class Call { CreateNew, OpenOrCreate, Sync, Rename, RenameNoReplace, WriteAt };
 using Hook = std::function<void(Call call, const std::string& path)>;
 void SetHook(Hook hook);  // an empty one removes it

@@ -190,6 +190,17 @@ std::string StoredSpelling(const std::string& path) {
     return stored == name ? path : folder + "/" + stored;
 }
 
+#ifdef QUORVEL_PLATFORM_HOOKS
+// The path an open file was opened under, as the system tells: the hook of a sync is given it,
+// so that a test can fail the sync of one file of a batch synced on several threads.
+std::string PathOfHandle(int fd) {
+    char buf[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+#endif
+
 }  // namespace
 
 File& File::operator=(File&& other) noexcept {
@@ -251,7 +262,7 @@ void File::WriteAt(const std::uint8_t* buf, std::size_t size, std::int64_t offse
 }
 
 void File::Sync() {
-    QUORVEL_HOOK(Call::Sync);
+    QUORVEL_HOOK(Call::Sync, PathOfHandle(handle_));
     if (::fsync(handle_) != 0) throw IOErrorOfErrno(errno);
 }
 

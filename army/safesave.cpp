@@ -86,10 +86,10 @@ void Save(const std::string& path, std::span<const std::uint8_t> bytes, bool cut
 
 }  // namespace
 
-std::optional<platform::FileId> WriteReplacement(const std::string& target,
-                                                 std::span<const std::uint8_t> bytes,
-                                                 const platform::File& old,
-                                                 const platform::FileStatus& oldStatus) {
+std::optional<Replacement> WriteReplacement(const std::string& target,
+                                            std::span<const std::uint8_t> bytes,
+                                            const platform::File& old,
+                                            const platform::FileStatus& oldStatus) {
     const std::string temp = TempPathOf(target);
     if (!RemoveStale(temp)) return std::nullopt;
     std::optional<platform::File> file = platform::CreateNew(temp, 0600);
@@ -100,10 +100,8 @@ std::optional<platform::FileId> WriteReplacement(const std::string& target,
             platform::RemoveQuietly(temp);
             return std::nullopt;
         }
-        file->Sync();
         const platform::FileId id = file->Status().id;
-        file->Close();
-        return id;
+        return Replacement{std::move(*file), id};
     } catch (const InOutError&) {
         platform::RemoveQuietly(temp);
         throw;

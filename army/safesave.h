@@ -13,15 +13,21 @@
 
 namespace army {
 
+// A temporary file written and given its target's identity, still open and not yet synced.
+struct Replacement {
+    platform::File file;
+    platform::FileId id;
+};
 // Writes `bytes` to the temporary file of `target` (TempPathOf), a stale one replaced, with the
-// identity of the open target `old` whose status is `oldStatus`, synced and closed; returns the
-// temporary file's identity. Nothing where the replacement could not keep the identity or the
-// folder takes no new file, and then no temporary file is left: the file is to be written in
-// place. On a failure thrown the temporary file is removed too.
-std::optional<platform::FileId> WriteReplacement(const std::string& target,
-                                                 std::span<const std::uint8_t> bytes,
-                                                 const platform::File& old,
-                                                 const platform::FileStatus& oldStatus);
+// identity of the open target `old` whose status is `oldStatus`, and returns it open: the caller
+// syncs and closes it before it renames it (the transaction syncs a batch of them together).
+// Nothing where the replacement could not keep the identity or the folder takes no new file, and
+// then no temporary file is left: the file is to be written in place. On a failure thrown the
+// temporary file is removed too.
+std::optional<Replacement> WriteReplacement(const std::string& target,
+                                            std::span<const std::uint8_t> bytes,
+                                            const platform::File& old,
+                                            const platform::FileStatus& oldStatus);
 // Refuses a temporary file that is no longer the one WriteReplacement made (`id`).
 void CheckReplacementIsOurs(const std::string& target, platform::FileId id);
 // Renames the temporary file over its target.

@@ -12,6 +12,7 @@
 
 #include "armyfilename.h"
 #include "errors.h"
+#include "filesyncer.h"
 #include "safesave.h"
 
 namespace army {
@@ -59,6 +60,10 @@ using Folder = ArmyTransaction::Folder;
 constexpr std::size_t kDescriptorReserve = 256;
 // More locks than this are never held at once, whatever the limit.
 constexpr std::uint64_t kHeldLockCap = std::uint64_t{1} << 20;
+// The threads that sync a batch's temporary files (docs/performance.md has the measurements),
+// and the files written that may wait for them: together the temporary files open at once.
+constexpr std::size_t kSyncThreads = 16;
+constexpr std::size_t kSyncQueued = 64;
 
 std::uint64_t Fnv1a(std::span<const std::uint8_t> bytes) {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
@@ -120,12 +125,17 @@ LockedFile Relock(Entry& e, const LockTerms& terms) {
     return locked;
 }
 
-// The first round on one entry: its temporary file, or the decision to write in place.
-void Prepare(Entry& e, const LockTerms& terms) {
+// The first round on one entry: its temporary file, handed to `syncer` to be synced as entry
+// `index`, or the decision to write in place.
+void Prepare(Entry& e, const LockTerms& terms, FileSyncer& syncer, std::size_t index) {
     LockedFile locked = Relock(e, terms);
     if (!e.writable) throw IOErrorOfCode(kAccessDenied);
     if (locked.status.links == 1) {
-        e.temp = WriteReplacement(e.target, *e.staged, locked.file, locked.status);
+        if (std::optional<Replacement> temp =
+                WriteReplacement(e.target, *e.staged, locked.file, locked.status)) {
+            e.temp = temp->id;
+            syncer.Add(index, std::move(temp->file));
+        }
     }
     e.inPlace = !e.temp;
     if (e.held) e.file = std::move(locked.file);
@@ -141,6 +151,22 @@ void Replace(Entry& e, const LockTerms& terms) {
     if (!e.held) CheckReplacementIsOurs(e.target, *e.temp);
     PutReplacement(e.target);
     e.temp.reset();
+}
+
+// The syncer of a batch of `files` temporary files: threads and a queue within half the
+// descriptors the process has free now; a batch of one file, or a process with few descriptors
+// left, syncs each on the committing thread.
+FileSyncer SyncerFor(std::size_t files) {
+    if (files < 2) return FileSyncer(0, 0);
+    std::size_t free = kSyncThreads + kSyncQueued;
+    if (const std::optional<std::uint64_t> limit = platform::RaiseOpenFileLimit()) {
+        const std::uint64_t open = platform::OpenFileCount().value_or(0);
+        free = static_cast<std::size_t>(
+            std::min<std::uint64_t>(free, *limit > open ? (*limit - open) / 2 : 0));
+    }
+    if (free < 4) return FileSyncer(0, 0);
+    const std::size_t threads = std::min({kSyncThreads, free / 2, files});
+    return FileSyncer(threads, free - threads);
 }
 
 std::vector<std::string> PathsOf(const std::vector<Entry*>& entries, std::size_t from,
@@ -451,13 +477,30 @@ void ArmyTransaction::Commit() {
         DropEntries();
         return failed;
     };
-    for (std::size_t i = 0; i < staged.size(); ++i) {
-        try {
-            Prepare(*staged[i], Terms(false, folders_[staged[i]->folder].get()));
-        } catch (const InOutError& err) {
-            throw fail(i, err, 0);
+    // The first round: every temporary file written, and synced on a few threads while the
+    // next ones are written; all of them are on disk before the first rename.
+    std::optional<std::pair<std::size_t, InOutError>> failed;
+    {
+        FileSyncer syncer = SyncerFor(staged.size());
+        for (std::size_t i = 0; i < staged.size() && !syncer.Failed(); ++i) {
+            try {
+                Prepare(*staged[i], Terms(false, folders_[staged[i]->folder].get()), syncer, i);
+            } catch (const InOutError& err) {
+                failed.emplace(i, err);
+                break;
+            }
+        }
+        if (const std::optional<FileSyncer::Failure> unsynced = syncer.Finish()) {
+            if (!failed || unsynced->tag < failed->first) {
+                try {
+                    std::rethrow_exception(unsynced->error);
+                } catch (const InOutError& err) {
+                    failed.emplace(unsynced->tag, err);
+                }
+            }
         }
     }
+    if (failed) throw fail(failed->first, failed->second, 0);
     std::set<std::string> folders;
     for (std::size_t i = 0; i < staged.size(); ++i) {
         try {

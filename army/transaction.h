@@ -16,9 +16,12 @@
 //
 // Writing: each file is saved as WriteArmyFile saves one (armyfile.h), in two rounds: first
 // every replacement is written beside its target (or the target is found to need a write in
-// place) and all of them are synced together, and only when all are on disk is each one put in
-// place; then the folders are synced. A failure in the first round leaves every target as it
-// was.
+// place) and all of them are synced together: each is synced and closed on one of a few threads
+// while the next ones are written, so that the file system commits them in a few journal commits
+// instead of one per file (filesyncer.h). Only when all are on disk is each one put in place;
+// then the folders are synced. A write in place syncs its file itself, in the second round. A
+// failure in the first round, a failed sync among them, leaves every target as it was and names
+// the file that failed.
 #pragma once
 
 #include <cstddef>

@@ -11,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -698,6 +701,91 @@ TEST_F(TransactionTest, WriterOfOneFileWaitsForABatchLargerThanItsLocks) {
     std::string last = PatternBytes(NewSeedOf(5), kArmyRecordSize);
     ++last[0];
     EXPECT_EQ(ReadFile(paths[5]), last);
+}
+
+// The temporary files of a batch are synced on several threads, and every one of them before
+// the first rename; a batch of one file syncs on the committing thread.
+TEST_F(TransactionTest, TemporaryFilesAreSyncedOnSeveralThreadsBeforeTheFirstRename) {
+    for (const std::size_t count : {std::size_t{1}, std::size_t{200}}) {
+        SCOPED_TRACE(count);
+        const std::string dir = MakeDir(Path("batch" + std::to_string(count)));
+        const std::vector<std::string> paths = MakeArmyFiles(dir, count);
+        ArmyTransaction t;
+        ReadAndStageAll(t, paths);
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        std::size_t synced = 0, syncedAtFirstRename = 0;
+        bool renamed = false;
+        HookScope hook([&](platform::Call call, const std::string&) {
+            const std::lock_guard<std::mutex> hold(mutex);
+            if (call == platform::Call::Sync) {
+                ++synced;
+                threads.insert(std::this_thread::get_id());
+            } else if (call == platform::Call::Rename && !renamed) {
+                renamed = true;
+                syncedAtFirstRename = synced;
+            }
+        });
+        EXPECT_EQ(CommitOutcome(t), "ok");
+        EXPECT_EQ(States(paths), std::string(count, 'n'));
+        EXPECT_EQ(syncedAtFirstRename, count);
+        if (count == 1) {
+            EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+        } else {
+            EXPECT_GT(threads.size(), 1u);
+            EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+        }
+    }
+}
+
+// A sync of a temporary file that fails, on whichever thread it runs, fails the batch before any
+// rename, naming the file (the first in the batch's order where several fail): nothing written,
+// no temporary file left.
+TEST_F(TransactionTest, FailedSyncOfATemporaryFileWritesNoneAndNamesIt) {
+    struct Case {
+        std::size_t count;
+        std::size_t heldLocks;
+        std::set<std::size_t> failing;
+        std::size_t named;
+    };
+    const Case cases[] = {
+        {2, 100, {0}, 0},        {2, 100, {1}, 1},        {300, 1000, {0}, 0},
+        {300, 1000, {150}, 150}, {300, 1000, {299}, 299}, {300, 1000, {40, 260}, 40},
+        {300, 0, {123}, 123},  // verified entries, locked again at the commit
+    };
+    const std::string reason = IOErrorOfErrno(EIO).what();
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.count << " files, failing " << *c.failing.begin());
+        const std::string dir = MakeDir(Path("run" + std::to_string(run++)));
+        const std::vector<std::string> paths = MakeArmyFiles(dir, c.count);
+        std::set<std::string> failingTemps;
+        for (const std::size_t i : c.failing)
+            failingTemps.insert(dir + "/.u" + std::to_string(i) + ".arm.quorvel-new");
+        ArmyTransaction t(c.heldLocks);
+        ReadAndStageAll(t, paths);
+        std::atomic<int> failed{0}, renames{0};
+        // Called on the syncing threads, several at once: it only reads the set and counts.
+        HookScope hook([&](platform::Call call, const std::string& path) {
+            if (call == platform::Call::Rename) ++renames;
+            if (call != platform::Call::Sync || !failingTemps.contains(path)) return;
+            ++failed;
+            throw IOErrorOfErrno(EIO);
+        });
+        std::string notReplaced;
+        for (std::size_t i = 0; i < c.count; ++i)
+            notReplaced += " -u" + std::to_string(i) + ".arm";
+        EXPECT_EQ(CommitOutcome(t), "u" + std::to_string(c.named) + ".arm: " + reason +
+                                        " (nothing was written)" + notReplaced);
+        EXPECT_GE(failed.load(), 1);
+        EXPECT_EQ(renames.load(), 0);
+        EXPECT_EQ(States(paths), std::string(c.count, 'o'));
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < c.count; ++i)
+            names.push_back("u" + std::to_string(i) + ".arm");
+        std::ranges::sort(names);
+        EXPECT_EQ(EntriesOf(dir), names);
+    }
 }
 
 // A folder moved while the batch writes its temporary files: the failed batch removes them

@@ -2,7 +2,8 @@
 # A multi-file army transaction killed at any moment: every file must afterwards hold exactly
 # its old or exactly its new 252 bytes. The driver inverts every record of a folder of 200
 # files in one transaction. It is killed by strace as it enters a chosen system call (the 100th
-# rename, the 150th sync of a temporary file), with its locks held and with most of them
+# rename; the 5th sync of a temporary file on one of the threads that sync them, strace counting
+# each thread's calls apart), with its locks held and with most of them
 # verified instead, and, with no tracer, at random moments of a real run. After each kill the
 # only other files are temporary files named after their targets (.NAME.quorvel-new), and the
 # next transaction, without a fault, writes every file and leaves none of them.
@@ -76,11 +77,12 @@ check_next() {
 }
 
 if strace -f -qq -o /dev/null true 2>/dev/null; then
-    # name | driver options | injection | files new afterwards | temporary files left
+    # name | driver options | injection | files new afterwards | temporary files left ("+": some,
+    # as many as were written while the threads synced)
     cases="
 killed at rename 100, locks held||rename:signal=SIGKILL:when=100|99|101
 killed at rename 100, locks beyond 10 verified|--held 10|rename:signal=SIGKILL:when=100|99|101
-killed at sync 150, before any rename||fsync:signal=SIGKILL:when=150|0|150
+killed at a syncing thread's sync 5, before any rename||fsync:signal=SIGKILL:when=5|0|+
 "
     while IFS='|' read -r name options inject want_new want_temps; do
         [ -n "$name" ] || continue
@@ -96,7 +98,11 @@ killed at sync 150, before any rename||fsync:signal=SIGKILL:when=150|0|150
         [ "$status" = 137 ] || fail "$name: exit status $status, expected 137 (killed)"
         count_new "$name"
         [ "$new" = "$want_new" ] || fail "$name: $new files new, expected $want_new"
-        [ "$(temps)" = "$want_temps" ] || fail "$name: $(temps) temporary files, expected $want_temps"
+        if [ "$want_temps" = + ]; then
+            [ "$(temps)" -gt 0 ] || fail "$name: no temporary file left, expected some"
+        else
+            [ "$(temps)" = "$want_temps" ] || fail "$name: $(temps) temporary files, expected $want_temps"
+        fi
         echo "done $name: $new new, $(temps) temporary files left by the kill"
         check_next "$name"
     done <<<"$cases"
