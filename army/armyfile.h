@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform.h"
 #include "record.h"
@@ -29,6 +32,23 @@ enum class Listed { Unknown, RegularFile };
 // file is opened at once, never through a link and never blocking, and checked as it was
 // opened; one that has become a link since is read as a named one. The messages are the same.
 platform::FileId ReadArmyFile(const std::string& path, TArmyRecord& rec, Listed listed);
+
+// The records of files of one folder that its listing gave as regular files, no links
+// (`names`, with the file index the listing gave each), read several at once where the system
+// allows it, opened as ReadArmyFile opens a listed file. Each record that arrived whole is put
+// in `recs` and gets the identity the listing told: the folder's device and that index. Every
+// other file gets nothing and is to be read by ReadArmyFile, which reads it again and says why it
+// could not be read; so does every file where the system has no such way.
+std::vector<std::optional<platform::FileId>> ReadListedArmyFiles(
+    const std::string& folder, const std::vector<std::string>& names,
+    const std::vector<std::uint64_t>& indexes, std::vector<TArmyRecord>& recs);
+
+// Makes sure of identities that ReadListedArmyFiles took from a listing (`listed`): where files
+// of `ids` share an identity and one of them has it from a listing, each such one takes the
+// identity its file itself reports (the file at `pathOf(i)`), since some file systems list one
+// index for all their files (FAT through FUSE) and two files are one only on their own word.
+void ConfirmSharedIdentities(std::vector<platform::FileId>& ids, const std::vector<bool>& listed,
+                             const std::function<std::string(std::size_t)>& pathOf);
 
 // Safe save: a failed write never damages the file, and a kill leaves it whole, old or new.
 // The file a symbolic link names is written (the link stays a link); a path holding a control

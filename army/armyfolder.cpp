@@ -23,7 +23,7 @@ std::vector<ListedArmyFile> ListArmyFolder(const std::string& folder) {
         }
         const Listed listed =
             entry.kind == platform::FileKind::Regular ? Listed::RegularFile : Listed::Unknown;
-        files.push_back({std::move(entry.name), listed});
+        files.push_back({std::move(entry.name), listed, entry.index});
     }
     std::sort(files.begin(), files.end(),
               [](const ListedArmyFile& a, const ListedArmyFile& b) { return a.path < b.path; });

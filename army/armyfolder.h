@@ -1,6 +1,7 @@
 // The army files of a folder, listed one way for every batch tool.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ std::vector<std::string> ListArmyFiles(const std::string& folder);
 struct ListedArmyFile {
     std::string path;
     Listed listed = Listed::Unknown;
+    std::uint64_t index = 0;  // the file's index as the listing told it (of a regular file)
 };
 std::vector<ListedArmyFile> ListArmyFolder(const std::string& folder);
 

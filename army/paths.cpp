@@ -6,12 +6,15 @@
 
 namespace army {
 
-void CheckPathText(const std::string& path) {
-    const bool control = std::any_of(path.begin(), path.end(), [](char c) {
+bool HoldsNoControl(const std::string& path) {
+    return std::none_of(path.begin(), path.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
         return u < 0x20 || u == 0x7f;
     });
-    if (control) {
+}
+
+void CheckPathText(const std::string& path) {
+    if (!HoldsNoControl(path)) {
         throw InOutError(kInvalidFilename, "Invalid filename: the name holds a control character");
     }
 }

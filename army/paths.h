@@ -5,6 +5,8 @@
 
 namespace army {
 
+// Whether a path holds no control character (none below U+0020, no DEL).
+bool HoldsNoControl(const std::string& path);
 // Refuses a path holding a NUL or another control character, which the C calls would cut or a
 // message would show garbled: "Invalid filename: the name holds a control character".
 void CheckPathText(const std::string& path);

@@ -173,8 +173,23 @@ unsigned UsableProcessors();
 struct FolderEntry {
     std::string name;
     FileKind kind = FileKind::Other;
+    std::uint64_t index = 0;  // the file's index on its device, as the listing tells it
 };
 std::vector<FolderEntry> ListFolder(const std::string& folder);
+
+// The first `size` bytes of several files of one folder, read at once where the system lets one
+// request open, read and close many files (io_uring): each file is opened for reading without
+// following a link and without blocking, read from its start into its `size` bytes of `out`,
+// and closed. `whole` says of each name whether all `size` bytes arrived; `device` is the
+// folder's device. Nothing where the system has no such way or refuses it: the caller then reads
+// each file by itself, as it reads a file not read whole here, and so learns why.
+struct FolderRead {
+    std::vector<bool> whole;
+    std::uint64_t device = 0;
+};
+std::optional<FolderRead> ReadFileStarts(const std::string& folder,
+                                         const std::vector<std::string>& names, std::size_t size,
+                                         std::uint8_t* out);
 
 // The failure of a path that names nothing: "File not found" inside an existing folder,
 // "Invalid filename" where its folder part is missing or no folder.

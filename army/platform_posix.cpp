@@ -14,9 +14,14 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#ifdef QUORVEL_HAVE_URING
+#include <liburing.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -519,7 +524,7 @@ std::vector<FolderEntry> ListFolder(const std::string& folder) {
                               : entry->d_type == DT_REG ? FileKind::Regular
                               : entry->d_type == DT_LNK ? FileKind::Link
                                                         : FileKind::Other;
-        entries.push_back({std::string(name), kind});
+        entries.push_back({std::string(name), kind, static_cast<std::uint64_t>(entry->d_ino)});
     }
     if (errno != 0) throw IOErrorOfErrno(errno);
     return entries;
@@ -587,5 +592,144 @@ void RemoveInFolderQuietly(const File& folder, const std::string& name) noexcept
 void RaiseMissing(const std::string& path) {
     RaiseForPath(ENOENT, path);
 }
+
+}  // namespace army::platform
+
+namespace army::platform {
+
+#ifdef QUORVEL_HAVE_URING
+
+namespace {
+
+// The files one ring opens, reads and closes at a time: each has a slot of the ring's own file
+// table, so that its read and close name the file its open made.
+constexpr unsigned kRingFiles = 64;
+// Three requests per file: open, read, close.
+constexpr unsigned kRingEntries = 4 * kRingFiles;
+
+// One thread's ring, made at its first use. Where the system refuses io_uring (an old kernel,
+// a sandbox that forbids it), `ready` stays false and every read goes the one-file way.
+class Ring {
+  public:
+    Ring() {
+        // One thread submits and waits: the kernel then runs completions on that thread.
+        unsigned flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN;
+        if (::io_uring_queue_init(kRingEntries, &ring_, flags) != 0) {
+            flags = 0;
+            if (::io_uring_queue_init(kRingEntries, &ring_, flags) != 0) return;
+        }
+        made_ = true;
+        ready_ = ::io_uring_register_files_sparse(&ring_, kRingFiles) == 0;
+    }
+    ~Ring() {
+        if (made_) ::io_uring_queue_exit(&ring_);
+    }
+    Ring(const Ring&) = delete;
+    Ring& operator=(const Ring&) = delete;
+
+    bool Ready() const { return ready_; }
+
+    // Opens, reads and closes the files `names[first..end)` of the folder open as `folder`,
+    // their bytes into `out`; false where the ring failed as a whole (then nothing of it is to be
+    // trusted). The bytes arrive in the ring's own buffer, so that a request a failed ring leaves
+    // in flight never writes into memory the caller has let go.
+    bool Read(int folder, const std::vector<std::string>& names, std::size_t first, std::size_t end,
+              std::size_t size, std::uint8_t* out, std::vector<bool>& whole) {
+        const auto count = static_cast<unsigned>(end - first);
+        buffer_.resize(kRingFiles * size);
+        for (unsigned k = 0; k < count; ++k) {
+            io_uring_sqe* open = ::io_uring_get_sqe(&ring_);
+            io_uring_sqe* read = ::io_uring_get_sqe(&ring_);
+            io_uring_sqe* close = ::io_uring_get_sqe(&ring_);
+            if (!open || !read || !close) return Broken();
+            // A file in the ring's own table has no descriptor, so no O_CLOEXEC (refused).
+            ::io_uring_prep_openat_direct(open, folder, names[first + k].c_str(),
+                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, k);
+            open->flags |= IOSQE_IO_LINK;  // a failed open cancels the read
+            open->user_data = 0;
+            ::io_uring_prep_read(read, static_cast<int>(k), buffer_.data() + k * size,
+                                 static_cast<unsigned>(size), 0);
+            // The close follows the read whatever the read gave, so that no slot stays open.
+            read->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
+            read->user_data = k + 1;
+            ::io_uring_prep_close_direct(close, k);
+            close->user_data = 0;
+        }
+        std::vector<bool> read(count, false);
+        unsigned pending = 3 * count;
+        // Mostly one call submits them all and waits for all their completions.
+        int submitted = ::io_uring_submit_and_wait(&ring_, pending);
+        while (::io_uring_sq_ready(&ring_) > 0) {
+            if (submitted < 0 && submitted != -EINTR && submitted != -EAGAIN) return Broken();
+            submitted = ::io_uring_submit(&ring_);
+        }
+        while (pending > 0) {
+            io_uring_cqe* cqe = nullptr;
+            const int got = ::io_uring_wait_cqe_nr(&ring_, &cqe, pending);
+            if (got == -EINTR) continue;
+            if (got < 0) return Broken();
+            unsigned head = 0, seen = 0;
+            io_uring_for_each_cqe(&ring_, head, cqe) {
+                ++seen;
+                if (cqe->user_data != 0) {
+                    read[cqe->user_data - 1] =
+                        cqe->res >= 0 && static_cast<std::size_t>(cqe->res) == size;
+                }
+            }
+            ::io_uring_cq_advance(&ring_, seen);
+            pending -= std::min(pending, seen);
+        }
+        for (unsigned k = 0; k < count; ++k) {
+            if (!read[k]) continue;
+            std::memcpy(out + (first + k) * size, buffer_.data() + k * size, size);
+            whole[first + k] = true;
+        }
+        return true;
+    }
+
+  private:
+    // A ring that failed as a whole is not used again by its thread.
+    bool Broken() {
+        ready_ = false;
+        return false;
+    }
+
+    io_uring ring_{};
+    std::vector<std::uint8_t> buffer_;
+    bool made_ = false;
+    bool ready_ = false;
+};
+
+}  // namespace
+
+std::optional<FolderRead> ReadFileStarts(const std::string& folder,
+                                         const std::vector<std::string>& names, std::size_t size,
+                                         std::uint8_t* out) {
+    thread_local Ring ring;
+    if (!ring.Ready()) return std::nullopt;
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags);
+    if (fd < 0) return std::nullopt;
+    const File open = Opener::Make(fd);  // closed on every way out
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    FolderRead read;
+    read.whole.assign(names.size(), false);
+    read.device = static_cast<std::uint64_t>(st.st_dev);
+    for (std::size_t first = 0; first < names.size(); first += kRingFiles) {
+        const std::size_t end = std::min(names.size(), first + kRingFiles);
+        if (!ring.Read(fd, names, first, end, size, out, read.whole)) return std::nullopt;
+    }
+    return read;
+}
+
+#else
+
+std::optional<FolderRead> ReadFileStarts(const std::string&, const std::vector<std::string>&,
+                                         std::size_t, std::uint8_t*) {
+    return std::nullopt;
+}
+
+#endif
 
 }  // namespace army::platform

@@ -17,6 +17,7 @@
 #include "fieldcatalogue.h"
 #include "gather.h"
 #include "messages.h"
+#include "paths.h"
 #include "platform.h"
 #include "record.h"
 #include "rosterinput.h"
@@ -103,18 +104,11 @@ struct ExportedFile {
     std::string text;  // the record, or the read's message
     army::platform::FileId id;
     bool read = false;
+    bool listedId = false;  // the identity is the one the folder's listing told
 };
 
-// Reads one file and makes its record: File, each field, the fingerprint.
-ExportedFile ExportFile(const NamedFile& file, CsvPaths* paths) {
-    ExportedFile exported;
-    army::TArmyRecord rec{};
-    try {
-        exported.id = army::ReadArmyFile(file.path, rec, file.listed);
-    } catch (const army::InOutError& e) {
-        exported.text = e.what();
-        return exported;
-    }
+// The roster record of one file read: File, each field, the fingerprint.
+ExportedFile Exported(const NamedFile& file, const army::TArmyRecord& rec, CsvPaths* paths) {
     // The record is put together in one buffer kept for the next file, then copied to its own
     // text of just its length.
     thread_local std::string record;
@@ -127,9 +121,65 @@ ExportedFile ExportFile(const NamedFile& file, CsvPaths* paths) {
     record.push_back(',');
     csv::AppendField(record, army::Fingerprint(rec));
     record += "\r\n";
+    ExportedFile exported;
     exported.text = record;
     exported.read = true;
     return exported;
+}
+
+// Reads one file and makes its record.
+ExportedFile ExportFile(const NamedFile& file, CsvPaths* paths) {
+    army::TArmyRecord rec{};
+    army::platform::FileId id;
+    try {
+        id = army::ReadArmyFile(file.path, rec, file.listed);
+    } catch (const army::InOutError& e) {
+        ExportedFile failed;
+        failed.text = e.what();
+        return failed;
+    }
+    ExportedFile exported = Exported(file, rec, paths);
+    exported.id = id;
+    return exported;
+}
+
+// Reads the files [first, end) and makes their records. A run of files that one folder's
+// listing gave as regular files is read together (ReadListedArmyFiles); what that does not read
+// whole, and every other file, is read by itself.
+void ExportFiles(const std::vector<NamedFile>& files, std::size_t first, std::size_t end,
+                 std::vector<ExportedFile>& exported, CsvPaths* paths) {
+    std::vector<std::string> names;
+    std::vector<std::uint64_t> indexes;
+    std::vector<army::TArmyRecord> recs;
+    for (std::size_t i = first; i < end;) {
+        if (files[i].listed != army::Listed::RegularFile) {
+            exported[i] = ExportFile(files[i], paths);
+            ++i;
+            continue;
+        }
+        const std::string folder = army::ParentOf(files[i].path);
+        names.clear();
+        indexes.clear();
+        std::size_t run = i;
+        for (; run < end && files[run].listed == army::Listed::RegularFile &&
+               army::ParentOf(files[run].path) == folder;
+             ++run) {
+            names.push_back(army::BaseNameOf(files[run].path));
+            indexes.push_back(files[run].index);
+        }
+        const std::vector<std::optional<army::platform::FileId>> ids =
+            army::ReadListedArmyFiles(folder, names, indexes, recs);
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            if (!ids[k]) {
+                exported[i + k] = ExportFile(files[i + k], paths);
+                continue;
+            }
+            exported[i + k] = Exported(files[i + k], recs[k], paths);
+            exported[i + k].id = *ids[k];
+            exported[i + k].listedId = true;
+        }
+        i = run;
+    }
 }
 
 // Whether an existing output is one of the files read (however named).
@@ -435,8 +485,8 @@ int Export(const std::vector<std::string>& args, const std::optional<std::string
     // (which keep the last folder looked up); the records are then written in order.
     std::vector<CsvPaths> paths;
     if (toFile) paths.assign(kReadingThreads, CsvPaths(*out));
-    ForEachIndex(files.size(), [&](std::size_t thread, std::size_t i) {
-        exported[i] = ExportFile(files[i], paths.empty() ? nullptr : &paths[thread]);
+    ForEachBlock(files.size(), [&](std::size_t thread, std::size_t first, std::size_t end) {
+        ExportFiles(files, first, end, exported, paths.empty() ? nullptr : &paths[thread]);
     });
     bool ok = true;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -445,6 +495,16 @@ int Export(const std::vector<std::string>& args, const std::optional<std::string
         ok = false;
     }
     if (!ok) return 1;
+    // Two names are one file only on the files' own word (see ConfirmSharedIdentities).
+    std::vector<army::platform::FileId> ids(files.size());
+    std::vector<bool> listed(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        ids[i] = exported[i].id;
+        listed[i] = exported[i].listedId;
+    }
+    army::ConfirmSharedIdentities(ids, listed, [&](std::size_t i) { return files[i].path; });
+    for (std::size_t i = 0; i < files.size(); ++i)
+        exported[i].id = ids[i];
     if (toFile && IsInput(*out, exported)) {
         Report(*out, "is one of the files exported; name another CSV roster");
         return 1;

@@ -33,7 +33,7 @@ std::vector<NamedFile> ExpandToFiles(const std::vector<std::string>& args) {
                 std::vector<army::ListedArmyFile> listed = army::ListArmyFolder(arg);
                 files.reserve(files.size() + listed.size());
                 for (army::ListedArmyFile& file : listed)
-                    files.push_back({std::move(file.path), file.listed});
+                    files.push_back({std::move(file.path), file.listed, file.index});
                 continue;
             } catch (const army::InOutError&) {
                 // a folder that may not be listed: reading it reports why
@@ -66,16 +66,15 @@ bool ReadAll(const std::vector<std::string>& paths, std::vector<LoadedFile>& out
     return ok;
 }
 
-void ForEachIndex(std::size_t count,
-                  const std::function<void(std::size_t thread, std::size_t i)>& work) {
+void ForEachBlock(
+    std::size_t count,
+    const std::function<void(std::size_t thread, std::size_t first, std::size_t end)>& work) {
     std::atomic<std::size_t> next{0};
     const auto take = [&](std::size_t thread) -> std::exception_ptr {
         try {
             for (std::size_t first = next.fetch_add(kBlock); first < count;
                  first = next.fetch_add(kBlock)) {
-                const std::size_t end = std::min(count, first + kBlock);
-                for (std::size_t i = first; i < end; ++i)
-                    work(thread, i);
+                work(thread, first, std::min(count, first + kBlock));
             }
         } catch (...) {
             next = count;  // the other thread stops at its next block

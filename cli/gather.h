@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ struct LoadedFile {
 struct NamedFile {
     std::string path;
     army::Listed listed = army::Listed::Unknown;
+    std::uint64_t index = 0;  // the file's index as its folder's listing told it
 };
 
 // The files a list of arguments names: a file as it is, a directory its *.arm files by name.
@@ -34,11 +36,13 @@ bool ReadAll(const std::vector<std::string>& paths, std::vector<LoadedFile>& out
 // The threads ForEachIndex reads on at most.
 constexpr std::size_t kReadingThreads = 2;
 
-// Calls work(thread, i) for every i below count, on two threads (numbered 0 and 1) where there
-// are enough files to share and the process may run on two processors: each takes the next block of
-// indexes in turn, so work must touch only what is i's own and the thread's own. An exception a
-// call lets out is thrown here once both threads stopped.
-void ForEachIndex(std::size_t count,
-                  const std::function<void(std::size_t thread, std::size_t i)>& work);
+// Calls work(thread, first, end) for blocks of indexes that together are every index below
+// count, on two threads (numbered 0 and 1) where there are enough files to share and the process
+// may run on two processors: each takes the next block in turn, so work must touch only what is
+// its indexes' own and the thread's own. An exception a call lets out is thrown here once both
+// threads stopped.
+void ForEachBlock(
+    std::size_t count,
+    const std::function<void(std::size_t thread, std::size_t first, std::size_t end)>& work);
 
 }  // namespace cli

@@ -9,7 +9,7 @@ QUORVEL_PACKAGES=(
   qt6-charts-dev libqt6opengl6-dev
   desktop-file-utils appstream libxml2-utils dpkg-dev groff-base lintian xvfb xdotool
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
-  libbenchmark-dev hyperfine time
+  libbenchmark-dev hyperfine time liburing-dev
   clang libclang-rt-14-dev clang-format strace util-linux acl attr
   fuse3 fusefat exfat-fuse exfatprogs ntfs-3g dosfstools e2fsprogs
   nodejs python3

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "armyfile.h"
 #include "armyfilename.h"
+#include "armyfolder.h"
 #include "filetest.h"
 #include "transaction.h"
 
@@ -29,6 +31,11 @@ const char* NameOf(Fs fs) {
             return "ext4 (loop device)";
     }
     return "?";
+}
+
+// The name GoogleTest gives a row of a table of FUSE file systems.
+std::string RowOfFs(const ::testing::TestParamInfo<Fs>& row) {
+    return row.param == Fs::Fat ? "Fat" : row.param == Fs::Exfat ? "Exfat" : "Ntfs";
 }
 
 // Runs a shell command; returns its exit status and, in `output`, what it printed.
@@ -202,11 +209,56 @@ TEST_P(FuseSaveTest, SaveWritesTheRecordAndLeavesTheRestAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fuse, FuseSaveTest, ::testing::Values(Fs::Fat, Fs::Exfat, Fs::Ntfs),
-                         [](const auto& row) {
-                             return std::string(row.param == Fs::Fat     ? "Fat"
-                                                : row.param == Fs::Exfat ? "Exfat"
-                                                                         : "Ntfs");
-                         });
+                         RowOfFs);
+
+// ---- A folder read several files at a time: every file told apart --------------------------
+
+// The listing of FAT through FUSE gives every file the same index; the read of a folder's files
+// together takes identities from the listing, so there it must ask the files themselves, or an
+// export would list one file of the folder and leave out the others as its other names.
+class ListedReadTest : public FileSystemTest, public ::testing::WithParamInterface<Fs> {};
+
+TEST_P(ListedReadTest, FilesReadTogetherAreToldApartAndHardLinksAreNot) {
+    MOUNT_IMAGE_OR_SKIP(mnt, GetParam());
+    for (int i = 0; i < 3; ++i)
+        PutFile(mnt + "/u" + std::to_string(i) + ".arm", BytesOf(PatternRecord(i + 1)));
+    const bool links = GetParam() == Fs::Ntfs;
+    if (links) Check(::link((mnt + "/u0.arm").c_str(), (mnt + "/u3.arm").c_str()) == 0, "link");
+
+    std::vector<std::string> names;
+    std::vector<std::uint64_t> indexes;
+    for (const ListedArmyFile& file : ListArmyFolder(mnt)) {
+        ASSERT_EQ(file.listed, Listed::RegularFile) << file.path;
+        names.push_back(file.path.substr(mnt.size() + 1));
+        indexes.push_back(file.index);
+    }
+    ASSERT_EQ(names.size(), links ? 4u : 3u);
+    std::vector<TArmyRecord> recs;
+    const std::vector<std::optional<platform::FileId>> read =
+        ReadListedArmyFiles(mnt, names, indexes, recs);
+    std::vector<platform::FileId> ids;
+    std::vector<bool> listed;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        // Where the system reads no files together, each is read alone.
+        TArmyRecord alone;
+        const platform::FileId own = ReadArmyFile(mnt + "/" + names[i], alone, Listed::RegularFile);
+        if (read[i]) {
+            EXPECT_EQ(BytesOf(recs[i]), BytesOf(alone)) << names[i];
+        }
+        ids.push_back(read[i] ? *read[i] : own);
+        listed.push_back(read[i].has_value());
+    }
+    ConfirmSharedIdentities(ids, listed, [&](std::size_t i) { return mnt + "/" + names[i]; });
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[1], ids[2]);
+    EXPECT_NE(ids[0], ids[2]);
+    if (links) {
+        EXPECT_EQ(ids[3], ids[0]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuse, ListedReadTest, ::testing::Values(Fs::Fat, Fs::Exfat, Fs::Ntfs),
+                         RowOfFs);
 
 // ---- Case-folding file systems: two spellings are one file --------------------------------
 

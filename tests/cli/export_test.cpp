@@ -1,4 +1,7 @@
 // quorvel-arm export: a CSV roster of army files, one row a file and one column a field.
+#include <sys/stat.h>
+
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -171,6 +174,84 @@ TEST_F(CliTest, ExportNamesAFileWithSeveralNamesOnceSoThatItImportsUnchanged) {
         EXPECT_EQ(fs::last_write_time(dir_ / "units" / names[i]), times[i]) << names[i];
     EXPECT_EQ(fs::hard_link_count(dir_ / "units/b.arm"), 2u);
     EXPECT_TRUE(fs::is_symlink(dir_ / "units/a link.arm"));
+}
+
+// Export reads the files a folder lists as regular files several at once (io_uring), and
+// every other file, or every file where the system refuses that, one by one: the roster and the
+// messages are the same either way. The folder has enough files for both threads and for several
+// rounds of the ring, and among them each kind of file the batch must hand back to the one-file
+// read: too short, a FIFO, a hard link, a symbolic link, a name with a control character.
+TEST_F(CliTest, ExportReadsAFolderAlikeWhetherItsFilesAreReadTogetherOrOneByOne) {
+    const std::string strace = "/usr/bin/strace";
+    if (RunProgram({strace, "-f", "-qq", "-o", "/dev/null", "/bin/true"}, dir_).status != 0) {
+        GTEST_SKIP() << "strace cannot trace here";
+    }
+    fs::create_directory(dir_ / "units");
+    for (int i = 0; i < 300; ++i) {
+        WriteFile(dir_ / "units" / ("u" + std::to_string(1000 + i) + ".arm"),
+                  Bytes(Unit("Unit " + std::to_string(i), i % 10)));
+    }
+    std::string longer = Bytes(Unit("Longer", 4)) + "after the record";
+    WriteFile(dir_ / "units/long.arm", longer);
+    fs::create_hard_link(dir_ / "units/u1000.arm", dir_ / "units/u1200 hard.arm");
+    fs::create_symlink("u1001.arm", dir_ / "units/u1100 link.arm");
+    fs::create_directory(dir_ / "units/folder.arm");
+    const std::vector<std::string> export_ = {QUORVEL_ARM, "export", P("units")};
+    // The same export traced for the ring's calls, and with the ring refused as a sandbox may.
+    const auto run = [&](bool refused) {
+        const std::string trace = P(refused ? "refused.trace" : "ring.trace");
+        std::vector<std::string> argv = {
+            strace, "-f", "-qq", "-o", trace, "-e", "trace=io_uring_setup,io_uring_enter"};
+        if (refused) argv.push_back("-e"), argv.push_back("inject=io_uring_setup:error=EPERM");
+        argv.insert(argv.end(), export_.begin(), export_.end());
+        const Result r = RunProgram(argv, dir_);
+        return std::pair(r, ReadFile(trace));
+    };
+    const auto together = run(false);
+    const auto alone = run(true);
+    EXPECT_EQ(alone.second.find("io_uring_enter"), std::string::npos) << alone.second;
+    // Where the system gives a ring at all, the batch used it.
+    const std::size_t setup = together.second.find("io_uring_setup(");
+    const std::string setupLine =
+        setup == std::string::npos
+            ? std::string()
+            : together.second.substr(setup, together.second.find('\n', setup) - setup);
+    if (!setupLine.empty() && setupLine.find("= -1") == std::string::npos) {
+        EXPECT_NE(together.second.find("io_uring_enter"), std::string::npos) << together.second;
+    } else {
+        std::cout << "no io_uring here (" << setupLine << "): both runs read one by one\n";
+    }
+    ASSERT_EQ(together.first.status, 0) << together.first.err;
+    EXPECT_EQ(together.first.out, alone.first.out);
+    EXPECT_EQ(together.first.err, alone.first.err);
+    EXPECT_EQ(together.first.out, RunArm({"export", P("units")}, dir_).out);
+    const std::string u = P("units") + "/";
+    EXPECT_EQ(together.first.err, "quorvel-arm: " + u +
+                                      "u1100 link.arm: left out: the same file as " + u +
+                                      "u1001.arm; a roster names each file once\n"
+                                      "quorvel-arm: " +
+                                      u + "u1200 hard.arm: left out: the same file as " + u +
+                                      "u1000.arm; a roster names each file once\n");
+    EXPECT_NE(together.first.out.find("\r\n" + u + "long.arm,Longer,"), std::string::npos);
+    EXPECT_NE(together.first.out.find("\r\n" + u + "u1299.arm,Unit 299,"), std::string::npos);
+
+    // Files that cannot be read: the same messages, in the listing's order, and no roster.
+    WriteFile(dir_ / "units/short.arm", Bytes(Unit("Short", 1)).substr(0, 100));
+    ASSERT_EQ(::mkfifo(P("units/fifo.arm").c_str(), 0644), 0);
+    WriteFile(dir_ / "units" / "control\x01.arm", Bytes(Unit("Control", 1)));
+    const auto failing = run(false);
+    const auto failingAlone = run(true);
+    EXPECT_EQ(failing.first.status, 1);
+    EXPECT_EQ(failing.first.out, "");
+    EXPECT_EQ(failing.first.err, failingAlone.first.err);
+    EXPECT_EQ(failing.first.err,
+              "quorvel-arm: " + u +
+                  "control\\x01.arm: Invalid filename: the name holds a control character\n"
+                  "quorvel-arm: " +
+                  u +
+                  "fifo.arm: File access denied\n"
+                  "quorvel-arm: " +
+                  u + "short.arm: Read beyond end of file\n");
 }
 
 struct FormulaLikeText {
