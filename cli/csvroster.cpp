@@ -393,8 +393,16 @@ void RosterImport::CheckRow(const csv::Row& row) {
         const army::platform::FileId id =
             army::ReadLocked(path, army::TargetRule::ArmyFileOnly, stored, patience_);
         const auto [first, isNew] = named_.try_emplace(id, path);
-        if (!isNew)
-            throw army::Refusal("the same file as " + first->second + "; name each file once");
+        if (!isNew) {
+            // The earlier name was read a while ago: where another program has replaced its
+            // file since, the file system may have given the freed number to this one.
+            const std::optional<army::platform::FileStatus> earlier =
+                army::platform::StatusOf(first->second);
+            if (earlier && earlier->id == id) {
+                throw army::Refusal("the same file as " + first->second + "; name each file once");
+            }
+            first->second = path;
+        }
     } catch (const army::InOutError& e) {
         Refuse(where, path + ": " + e.what());
         return;

@@ -1,6 +1,7 @@
 // quorvel-arm import: a CSV roster applied to the army files it names, all rows or none.
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -503,6 +504,41 @@ TEST_P(SecondNames, OneFileNamedTwiceIsRefusedHoweverItIsNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CliTest, SecondNames, ::testing::ValuesIn(kSecondNames), RowName());
+
+// Rows are checked one after the other, each file under a lock of its own: between two checks
+// another program may replace the first file and give the second name the first file's old
+// identity (a hard link made just then, or a freed inode number the file system hands out
+// again). The two are different files when the second is read, and both rows land.
+TEST_F(CliTest, FileGivenAnEarlierRowsOldIdentityMeanwhileIsNoSecondName) {
+    const std::string strace = "/usr/bin/strace";
+    if (RunProgram({strace, "-f", "-qq", "-o", "/dev/null", "/bin/true"}, dir_).status != 0) {
+        GTEST_SKIP() << "strace cannot trace here";
+    }
+    WriteFile(dir_ / "a.arm", Bytes(Unit("Alpha", 1)));
+    WriteFile(dir_ / "b.arm", Bytes(Unit("Beta", 1)));
+    WriteFile(dir_ / "roster.csv",
+              "File,Strength\r\n" + P("a.arm") + ",5\r\n" + P("b.arm") + ",6\r\n");
+    // The import's open of b.arm, its second open of a row's file, waits 3 s at its start.
+    const std::string trace = P("import.trace");
+    const pid_t import = Start({strace, "-f", "-qq", "-o", trace, "-e", "trace=openat", "-e",
+                                "inject=openat:delay_enter=3000000:when=2", "-P", P("a.arm"), "-P",
+                                P("b.arm"), QUORVEL_ARM, "import", P("roster.csv")});
+    ASSERT_GT(import, 0);
+    bool aRead = false;
+    for (int i = 0; i < 200 && !aRead; ++i) {
+        aRead = fs::exists(trace) && ReadFile(trace).find("a.arm\", O_RDWR") != std::string::npos;
+        if (!aRead) ::usleep(20'000);
+    }
+    ASSERT_TRUE(aRead) << "the import never opened a.arm";
+    // Meanwhile: b.arm becomes a second name of the file a.arm was, and a.arm a new file.
+    fs::remove(dir_ / "b.arm");
+    fs::create_hard_link(dir_ / "a.arm", dir_ / "b.arm");
+    fs::copy_file(dir_ / "a.arm", dir_ / "new.arm");
+    fs::rename(dir_ / "new.arm", dir_ / "a.arm");
+    EXPECT_EQ(ExitStatus(import), 0) << ReadFile(trace);
+    EXPECT_EQ(ReadFile(dir_ / "a.arm")[af::Strength.offset], 5);
+    EXPECT_EQ(ReadFile(dir_ / "b.arm")[af::Strength.offset], 6);
+}
 
 TEST_F(CliTest, ImmutableFileAmongFiveLeavesAllFiveUnchanged) {
     std::vector<std::string> cells;
