@@ -291,8 +291,13 @@ int RosterModel::MarkSecondName(int row) {
     const auto [it, added] = firstRowOfFile_.try_emplace(key, row);
     if (added || it->second == row) return -1;
     UnitFile& first = units_[static_cast<std::size_t>(it->second)];
-    if (first.stamp.device != key.first || first.stamp.inode != key.second) {
-        it->second = row;  // that row's path names another file now
+    // That row's path may name another file now: its stamp is of its last read, and a row with
+    // edits keeps it while another program replaces the file, whose freed inode number the file
+    // system may give to a new file of this row's name.
+    const FileStamp firstNow = StampOf(first.path);
+    if (first.stamp.device != key.first || first.stamp.inode != key.second ||
+        firstNow.device != key.first || firstNow.inode != key.second) {
+        it->second = row;
         return -1;
     }
     const auto secondName = [](UnitFile& second, const UnitFile& of) {

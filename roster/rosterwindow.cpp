@@ -18,11 +18,13 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <string_view>
 #include <thread>
@@ -430,6 +432,7 @@ bool RosterWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void RosterWindow::Say(const QString& message) {
+    if (Saving()) saveNote_ = message;
     statusBar()->showMessage(message, kStatusMs);
 }
 
@@ -526,6 +529,13 @@ bool RosterWindow::SaveRows(const std::vector<int>& rows) {
         Say(QStringLiteral("A save is going on"));
         return false;
     }
+    // A close asked for during the save comes once it is over, with the question a close
+    // asks where edits are left unsaved.
+    const auto closeIfAsked = qScopeGuard([this] {
+        if (!closeAfterSave_) return;
+        closeAfterSave_ = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    });
     view_->CommitEdit();
     SaveJob job = TakeSaveJob(model_, rows);
     if (job.items.empty()) return true;
@@ -596,6 +606,7 @@ SaveResult RosterWindow::RunSaveInBackground(const SaveJob& job) {
     worker.join();
     tick.stop();
     saving_ = nullptr;
+    saveNote_.clear();
     model_.SetLocked(false);
     undo_->setEnabled(model_.UndoStack().canUndo());
     redo_->setEnabled(model_.UndoStack().canRedo());
@@ -610,24 +621,26 @@ void RosterWindow::ShowSaveProgress(const SaveProgress& progress, int total) {
     progress_->setVisible(true);
     cancelSave_->setVisible(true);
     cancelSave_->setEnabled(!progress.writing && !progress.cancel);
+    const auto show = [&](const QString& text) {
+        statusBar()->showMessage(saveNote_.isEmpty() ? text
+                                                     : text + QStringLiteral(" ") + saveNote_);
+    };
     if (progress.writing) {
         progress_->setRange(0, 0);
-        statusBar()->showMessage(QStringLiteral("Writing %1...").arg(Files(total)));
+        show(QStringLiteral("Writing %1...").arg(Files(total)));
         return;
     }
     progress_->setRange(0, total);
     progress_->setValue(progress.checked);
     const std::string waiting = progress.Waiting();
     if (waiting.empty()) {
-        statusBar()->showMessage(
-            QStringLiteral("Checking %1 of %2...").arg(progress.checked).arg(Files(total)));
+        show(QStringLiteral("Checking %1 of %2...").arg(progress.checked).arg(Files(total)));
         return;
     }
     const QString holder = qtfront::FromUtf8(army::LockHolderOf(waiting));
-    statusBar()->showMessage(
-        QStringLiteral("Waiting for %1, which %2 holds locked; Cancel Save gives up")
-            .arg(ShownPath(waiting),
-                 holder.isEmpty() ? QStringLiteral("another program") : holder));
+    show(QStringLiteral("Waiting for %1, which %2 holds locked; Cancel Save gives up.")
+             .arg(ShownPath(waiting),
+                  holder.isEmpty() ? QStringLiteral("another program") : holder));
 }
 
 void RosterWindow::Revert() {
@@ -651,6 +664,10 @@ void RosterWindow::Revert() {
 }
 
 void RosterWindow::RevertSelectedRows() {
+    if (Saving()) {
+        Say(QStringLiteral("The rows can be reverted once the save is over"));
+        return;
+    }
     view_->CommitEdit();
     if (!model_.RevertRows(SelectedSourceRows())) {
         Say(QStringLiteral("The selected rows hold no unsaved edits"));
@@ -678,6 +695,7 @@ bool RosterWindow::SettleUnsavedEdits() {
 
 void RosterWindow::closeEvent(QCloseEvent* event) {
     if (Saving()) {
+        closeAfterSave_ = true;
         Say(QStringLiteral("The roster closes once the save is over"));
         event->ignore();
         return;
@@ -744,6 +762,15 @@ void RosterWindow::FollowRenames(std::vector<FileStamp>& now, std::vector<std::s
         const auto it = gone.find({stamp.device, stamp.inode});
         if (it == gone.end()) return false;
         const int row = it->second;
+        // A rename keeps the file's size, modification time and record; a file made after the
+        // row's file was deleted may have been given its freed inode number, and is a new file.
+        const UnitFile& was = model_.Unit(row);
+        if (stamp.size != was.stamp.size || stamp.modifiedNs != was.stamp.modifiedNs) return false;
+        const UnitFile moved = ReadUnitFile(path);
+        if (!moved.Readable() || !was.Readable() ||
+            std::memcmp(&moved.saved, &was.saved, sizeof was.saved) != 0) {
+            return false;
+        }
         const auto old = editors_.extract(model_.Unit(row).path);
         model_.RenameUnit(row, path);
         if (!old.empty()) editors_.emplace(path, old.mapped());
@@ -756,7 +783,7 @@ void RosterWindow::FollowRenames(std::vector<FileStamp>& now, std::vector<std::s
 // A changed stamp sends the file to be read again; only a changed record counts as a change
 // (a touch or an attribute changed nothing the roster shows or saves).
 void RosterWindow::ReadChangedRows(const std::vector<FileStamp>& now) {
-    QStringList changedUnderEdits;
+    QStringList changedUnderEdits, goneUnderEdits;
     for (int row = 0; row < model_.rowCount(); ++row) {
         const UnitFile& unit = model_.Unit(row);
         if (now[static_cast<std::size_t>(row)] == unit.stamp) continue;
@@ -768,16 +795,29 @@ void RosterWindow::ReadChangedRows(const std::vector<FileStamp>& now) {
             UnitFile kept = unit;
             kept.stamp = fresh.stamp;
             model_.ReplaceUnit(row, std::move(kept));
+        } else if (unit.HasEdits() && !fresh.Readable()) {
+            goneUnderEdits << unit.fileName;  // the edits stay, with nothing to save them to
         } else if (unit.HasEdits()) {
             changedUnderEdits << unit.fileName;  // the user's edits stay
         } else {
             model_.ReloadUnit(row, std::move(fresh));
         }
     }
-    if (changedUnderEdits.isEmpty()) return;
-    Say(QStringLiteral("Changed by another program while edited here: %1. Save will ask "
-                       "whether to keep your edits or take the file as it is now.")
-            .arg(changedUnderEdits.join(QStringLiteral(", "))));
+    QStringList said;
+    if (!changedUnderEdits.isEmpty()) {
+        said << QStringLiteral(
+                    "Changed by another program while edited here: %1. Save will ask "
+                    "whether to keep your edits or take the file as it is now.")
+                    .arg(changedUnderEdits.join(QStringLiteral(", ")));
+    }
+    if (!goneUnderEdits.isEmpty()) {
+        said << QStringLiteral(
+                    "Gone or no longer readable while edited here: %1. Its edits "
+                    "cannot be saved there; File > Revert Selected Rows takes them "
+                    "back.")
+                    .arg(goneUnderEdits.join(QStringLiteral(", ")));
+    }
+    if (!said.isEmpty()) Say(said.join(QStringLiteral(" ")));
 }
 
 void RosterWindow::AddNewFiles(const std::vector<std::string>& paths) {

@@ -159,6 +159,10 @@ class RosterWindow : public QMainWindow {
     QTimer showProgress_;
     QTimer keepRecovery_;
     SaveProgress* saving_ = nullptr;
+    // What was said during the save, shown after its progress, which would hide it at the next
+    // tick; and whether the window was asked to close meanwhile, which it does once it is over.
+    QString saveNote_;
+    bool closeAfterSave_ = false;
     struct StartedEditor {
         qint64 pid;
         std::optional<QByteArray> started;  // the process's start time

@@ -73,6 +73,12 @@ SaveResult RunSave(const SaveJob& job, SaveProgress& progress) {
         result.cancelled = progress.cancel;
         result.error = QStringLiteral("%1: %2. Nothing was saved.")
                            .arg(ShownPath(item.path), QString::fromUtf8(e.what()));
+        // All or nothing: the way to save the others is to take that row's edits back.
+        if (job.items.size() > 1) {
+            *result.error += QStringLiteral(
+                " To save the other files, take back this file's edits (File > Revert Selected "
+                "Rows).");
+        }
     };
     std::vector<std::size_t> entries;
     entries.reserve(job.items.size());

@@ -1,7 +1,12 @@
 // Saving the roster: all files or none, the failing file named; a file another program changed
 // while the roster was open is never overwritten; Revert reads the folder again.
+#include <unistd.h>
+
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -10,7 +15,9 @@
 #include <QTest>
 
 #include <QTimer>
+#include <functional>
 #include <map>
+#include <memory>
 
 #include "columns.h"
 #include "rosterfixture.h"
@@ -54,6 +61,31 @@ void PasteStrengthIntoEveryRow(roster::RosterWindow& w) {
     QTest::keyClick(w.View(), Qt::Key_V, Qt::ControlModifier);
 }
 
+// Holds a file locked from another process (flock's own lock) for `seconds`.
+std::unique_ptr<QProcess> HoldLocked(const QString& path, const QString& seconds) {
+    auto holder = std::make_unique<QProcess>();
+    holder->start("flock", {"-o", path, "sleep", seconds});
+    if (!holder->waitForStarted()) return nullptr;
+    QElapsedTimer clock;
+    clock.start();
+    while (QProcess::execute("flock", {"-n", path, "true"}) == 0 && clock.elapsed() < 5000)
+        QTest::qWait(20);
+    return holder;
+}
+
+// Runs `act` once, as soon as the window says its save waits for a lock (the timer runs only
+// while the window's thread is free, as it is during a save).
+void OnceWaiting(roster::RosterWindow& w, std::function<void()> act) {
+    auto* watcher = new QTimer(&w);
+    QObject::connect(watcher, &QTimer::timeout, [&w, watcher, act] {
+        if (!w.statusBar()->currentMessage().startsWith("Waiting for")) return;
+        watcher->stop();
+        watcher->deleteLater();
+        act();
+    });
+    watcher->start(50);
+}
+
 bool Chattr(const char* flag, const QString& path) {
     return QProcess::execute("chattr", {flag, path}) == 0;
 }
@@ -80,6 +112,10 @@ class SaveTest : public QObject {
     void unchangedRowFollowsTheFileOnDisk();
     void revertAsksThenDropsTheEdits();
     void revertSelectedRowsIsOneUndoableStep();
+    void revertDuringASaveIsRefusedAndSaid();
+    void closeDuringASaveClosesOnceTheSaveIsOver();
+    void newFileGivenADeletedFilesNumberIsNoRename();
+    void rowIsNoSecondNameOfAFileGivenItsOldNumber();
 };
 
 void SaveTest::oneImmutableFileAmongFiveWritesNone() {
@@ -398,6 +434,123 @@ void SaveTest::revertSelectedRowsIsOneUndoableStep() {
     QCOMPARE(shown, QStringList({"3", "1", "1", "3", "3"}));
     QTest::keyClick(w->View(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(w->Filter().index(2, strength).data().toString(), QString("3"));
+}
+
+// The save has the rows' edits in hand: a revert meanwhile would be shown and then undone by the
+// save without a word, so it is refused and said, and leaves no step to undo.
+void SaveTest::revertDuringASaveIsRefusedAndSaid() {
+    FiveUnits five;
+    auto w = OpenRoster(five.dir.path());
+    PasteStrengthIntoEveryRow(*w);
+    const int strength = ColumnOfField("Strength");
+    QTest::mouseClick(w->View()->viewport(), Qt::LeftButton, {},
+                      w->View()->visualRect(w->Filter().index(1, strength)).center());
+    const int steps = w->Model().UndoStack().count();
+    const auto holder = HoldLocked(five.Path(3), "2");
+    QVERIFY(holder);
+    QString said;
+    OnceWaiting(*w, [&] {
+        w->findChild<QAction*>("revertRows")->trigger();
+        said = w->statusBar()->currentMessage();
+    });
+    QVERIFY(w->Save());
+    QVERIFY2(said.contains("The rows can be reverted once the save is over"), qPrintable(said));
+    QCOMPARE(w->Model().UndoStack().count(), steps);
+    QCOMPARE(w->Filter().index(1, strength).data().toString(), QString("3"));
+    army::TArmyRecord rec = five.units[1];
+    army::PutNumber(rec, army::ArmyFields::Strength, 3);
+    QCOMPARE(ReadFile(five.Path(1)), Saved(rec, five.Path(1)));
+}
+
+// A close during a save waits for it, says so where the save's progress shows (and stays said
+// there), and then closes: no question, as every edit is saved.
+void SaveTest::closeDuringASaveClosesOnceTheSaveIsOver() {
+    FiveUnits five;
+    auto w = OpenRoster(five.dir.path());
+    PasteStrengthIntoEveryRow(*w);
+    const auto holder = HoldLocked(five.Path(2), "2");
+    QVERIFY(holder);
+    QString said;
+    OnceWaiting(*w, [&] {
+        QVERIFY(!w->close());
+        QTimer::singleShot(400, [&] { said = w->statusBar()->currentMessage(); });
+    });
+    QVERIFY(w->Save());
+    QVERIFY2(said.startsWith("Waiting for") && said.contains("closes once the save is over"),
+             qPrintable(said));
+    QTRY_VERIFY(!w->isVisible());
+    QVERIFY(!w->Model().HasUnsavedEdits());
+}
+
+// The file system may give a deleted file's inode number to the next file made: a new file
+// with the number of an edited row's file that is gone is a file of its own, not that row's
+// file renamed, and the row's edits are never written to it.
+void SaveTest::newFileGivenADeletedFilesNumberIsNoRename() {
+    FiveUnits five;
+    auto w = OpenRoster(five.dir.path());
+    Warnings warnings;
+    w->Model().SetValues({{0, ColumnOfField("Cost"), "5"}, {1, ColumnOfField("Cost"), "6"}},
+                         "Edit");
+    // The same inode under a new name with another record in it: what a deleted file and a new
+    // one given its number look like.
+    const QString other = five.dir.filePath("zealot.arm");
+    QVERIFY(QFile::rename(five.Path(1), other));
+    QFile file(other);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.write(Bytes(Unit("Zealot", 6, 66)).data(), 252) == 252);
+    file.close();
+    const std::string zealot = ReadFile(other);
+    w->ReadChangedFiles();
+    QCOMPARE(w->Model().rowCount(), kFiles + 1);
+    QCOMPARE(w->Model().Unit(1).fileName, NameOf(1));
+    QVERIFY(w->Model().Unit(1).HasEdits());
+    QCOMPARE(w->Model().Unit(kFiles).fileName, QString("zealot.arm"));
+    QCOMPARE(w->Filter().index(kFiles, ColumnOfField("Name")).data().toString(), QString("Zealot"));
+    const QString said = w->statusBar()->currentMessage();
+    QVERIFY2(said.contains("Gone or no longer readable while edited here: " + NameOf(1)),
+             qPrintable(said));
+
+    QVERIFY(!w->Save());
+    QCOMPARE(warnings.shown.size(), 1);
+    QVERIFY2(warnings.shown[0].contains("Nothing was saved") &&
+                 warnings.shown[0].contains("Revert Selected Rows"),
+             qPrintable(warnings.shown[0]));
+    QCOMPARE(ReadFile(other), zealot);
+    // Once the gone file's edits are taken back, the others are saved.
+    w->View()->setCurrentIndex(w->Filter().index(1, 0));
+    w->findChild<QAction*>("revertRows")->trigger();
+    QVERIFY(w->Save());
+    army::TArmyRecord rec = five.units[0];
+    army::PutNumber(rec, army::ArmyFields::Cost, 5);
+    QCOMPARE(ReadFile(five.Path(0)), Saved(rec, five.Path(0)));
+    QCOMPARE(ReadFile(other), zealot);
+}
+
+// An edited row keeps the stamp of its last read while another program replaces its file; the
+// old file's number, given to a new file of the folder, does not make that file a second name
+// of the row's file (read only, its paste refused).
+void SaveTest::rowIsNoSecondNameOfAFileGivenItsOldNumber() {
+    FiveUnits five;
+    auto w = OpenRoster(five.dir.path());
+    w->Model().SetValues({{0, ColumnOfField("Cost"), "5"}}, "Edit");
+    // The old file is kept alive by a name outside the roster's listing (a subfolder), so that
+    // its number can be given to a new name in the folder once the file is replaced.
+    QVERIFY(QDir(five.dir.path()).mkdir("kept"));
+    const QString kept = five.dir.filePath("kept/old.arm");
+    QVERIFY(::link(QFile::encodeName(five.Path(0)).constData(),
+                   QFile::encodeName(kept).constData()) == 0);
+    // Another program's safe save: a new file, with a new number, renamed over the old name.
+    const QString temp = five.dir.filePath("kept/new");
+    WriteFile(temp, Bytes(Unit("Replaced", 9, 99)));
+    QVERIFY(::rename(QFile::encodeName(temp).constData(),
+                     QFile::encodeName(five.Path(0)).constData()) == 0);
+    const QString fresh = five.dir.filePath("fresh.arm");
+    QVERIFY(::link(QFile::encodeName(kept).constData(), QFile::encodeName(fresh).constData()) == 0);
+    w->ReadChangedFiles();
+    QCOMPARE(w->Model().rowCount(), kFiles + 1);
+    QCOMPARE(w->Model().Unit(kFiles).fileName, QString("fresh.arm"));
+    QCOMPARE(w->Model().Unit(kFiles).readOnly, QString());
+    QVERIFY(w->Model().Unit(0).HasEdits());
 }
 
 QTEST_MAIN(SaveTest)
