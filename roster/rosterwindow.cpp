@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -589,6 +590,8 @@ bool RosterWindow::SaveRows(const std::vector<int>& rows) {
 SaveResult RosterWindow::RunSaveInBackground(const SaveJob& job) {
     SaveProgress progress;
     saving_ = &progress;
+    // Cancel Save takes the focus while it is shown; it goes back where it was once it is hidden.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     model_.SetLocked(true);
     undo_->setEnabled(false);
     redo_->setEnabled(false);
@@ -612,6 +615,7 @@ SaveResult RosterWindow::RunSaveInBackground(const SaveJob& job) {
     redo_->setEnabled(model_.UndoStack().canRedo());
     cancelSave_->hide();
     progress_->hide();
+    if (focused) focused->setFocus(Qt::OtherFocusReason);
     statusBar()->clearMessage();
     rescan_.start();  // the changes other programs made meanwhile were not looked at
     return result;

@@ -359,6 +359,8 @@ void SaveTest::saveWaitingForALockSaysWhoAndCanBeCancelled() {
     QVERIFY(five.Unchanged());
     QVERIFY(w->Model().HasUnsavedEdits());
     QVERIFY(w->statusBar()->currentMessage().contains("cancelled"));
+    // The keys go where they went before the save, not to the next control after Cancel Save.
+    QCOMPARE(QApplication::focusWidget(), w->View());
     QVERIFY(w->Save());  // once the lock is gone
 }
 
