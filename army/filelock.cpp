@@ -31,9 +31,15 @@ platform::File OpenRegular(const std::string& target, bool& writable) {
 }
 
 // Whether the lock on `file` is held by a writer of ours: another process that holds a lock on
-// `folder` too, as only our writers do.
+// `folder` too, as only our writers do. A lock that nobody else holds at the moment of looking
+// counts so too: it was let go just now, and others waiting took it first, as happens where
+// many writers of ours wait for one file; an outside holder is seen at a later look.
 bool HeldByAWriterOfOurs(platform::FileId file, platform::FileId folder, long self) {
     const std::vector<platform::LockOwner> fileOwners = platform::LockOwnersOf(file);
+    if (std::ranges::none_of(
+            fileOwners, [&](const platform::LockOwner& owner) { return owner.process != self; })) {
+        return true;
+    }
     const std::vector<platform::LockOwner> folderOwners = platform::LockOwnersOf(folder);
     return std::ranges::any_of(fileOwners, [&](const platform::LockOwner& owner) {
         return owner.process != self &&
@@ -104,8 +110,17 @@ std::optional<LockedFile> LockPath(const std::string& path, std::string& target,
                                    const LockTerms& terms,
                                    const std::function<void(const platform::FileStatus&)>& refuse) {
     LockTerms now = terms;
+    std::string ordered;  // the name the order was taken by
     for (;;) {
         target = platform::ResolveLinks(path);
+        // Locks are taken in the order of folders and names, so a file renamed over the one
+        // locked, under the same name, keeps its place; a link that names another file now
+        // does not, and that file is locked out of the order.
+        if (ordered.empty()) {
+            ordered = target;
+        } else if (target != ordered) {
+            now.inOrder = false;
+        }
         if (platform::IsMissing(target) && platform::Exists(ParentOf(target))) {
             return std::nullopt;
         }
@@ -116,8 +131,7 @@ std::optional<LockedFile> LockPath(const std::string& path, std::string& target,
         refuse(locked.status);
         LockExclusive(locked.file, target, now);
         const std::optional<platform::FileStatus> named = platform::StatusOf(target);
-        // A file renamed over the locked one is locked next, out of the order.
-        now.inOrder = false;
+        // A file renamed over the locked one is locked next.
         if (!named || named->id != locked.status.id) continue;
         // The file may have been written while this process waited.
         locked.status = locked.file.Status();
