@@ -166,6 +166,8 @@ pid_t Spawn(const std::function<int()>& op) {
         int status = 2;
         try {
             status = op();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "a spawned process failed: %s\n", e.what());  // for the log
         } catch (...) {
         }
         ::_exit(status);
