@@ -642,9 +642,11 @@ void RosterWindow::ShowSaveProgress(const SaveProgress& progress, int total) {
         return;
     }
     const QString holder = qtfront::FromUtf8(army::LockHolderOf(waiting));
+    // A file of the folder by its name, as its row shows it; one elsewhere (behind a link) whole.
+    const QString path = ShownPath(waiting);
+    const QString shown = QFileInfo(path).absolutePath() == folder_ ? FileNameOf(waiting) : path;
     show(QStringLiteral("Waiting for %1, which %2 holds locked; Cancel Save gives up.")
-             .arg(ShownPath(waiting),
-                  holder.isEmpty() ? QStringLiteral("another program") : holder));
+             .arg(shown, holder.isEmpty() ? QStringLiteral("another program") : holder));
 }
 
 void RosterWindow::Revert() {

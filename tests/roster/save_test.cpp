@@ -355,7 +355,8 @@ void SaveTest::saveWaitingForALockSaysWhoAndCanBeCancelled() {
     QVERIFY(!saved);
     QCOMPARE(warnings.shown, QStringList());
     QVERIFY2(clock.elapsed() < 20000, "the save waited on");
-    QVERIFY2(said.contains(NameOf(3)) && said.contains("flock (process"), qPrintable(said));
+    QVERIFY2(said.startsWith("Waiting for " + NameOf(3) + ", which flock (process"),
+             qPrintable(said));
     QVERIFY(five.Unchanged());
     QVERIFY(w->Model().HasUnsavedEdits());
     QVERIFY(w->statusBar()->currentMessage().contains("cancelled"));
