@@ -377,6 +377,7 @@ void ArmyTransaction::LockAll() {
         } catch (const InOutError& err) {
             e->refusal = err;
         }
+        if (lockProgress_) lockProgress_();
     }
 }
 

@@ -130,6 +130,8 @@ class ArmyTransaction {
     // path; returning false gives the wait up, and Read() of that entry throws army::InOutError.
     using LockWait = army::LockWait;
     void SetLockWait(LockWait wait) { lockWait_ = std::move(wait); }
+    // Told after each file LockAll() has locked, so that a long wait for many locks shows.
+    void SetLockProgress(std::function<void()> locked) { lockProgress_ = std::move(locked); }
 
     struct Entry;
     struct Folder;
@@ -153,6 +155,7 @@ class ArmyTransaction {
     std::size_t heldLocks_;
     mutable LockPatience patience_;
     LockWait lockWait_;
+    std::function<void()> lockProgress_;
 };
 
 }  // namespace army

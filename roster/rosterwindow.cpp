@@ -634,11 +634,16 @@ void RosterWindow::ShowSaveProgress(const SaveProgress& progress, int total) {
         show(QStringLiteral("Writing %1...").arg(Files(total)));
         return;
     }
+    // The files are all locked first, then checked: a bar for each step.
+    const bool locking = !progress.lockedAll;
     progress_->setRange(0, total);
-    progress_->setValue(progress.checked);
+    progress_->setValue(locking ? progress.locked : progress.checked);
     const std::string waiting = progress.Waiting();
     if (waiting.empty()) {
-        show(QStringLiteral("Checking %1 of %2...").arg(progress.checked).arg(Files(total)));
+        show(QStringLiteral("%1 %2 of %3...")
+                 .arg(locking ? QStringLiteral("Locking") : QStringLiteral("Checking"))
+                 .arg(locking ? progress.locked : progress.checked)
+                 .arg(Files(total)));
         return;
     }
     const QString holder = qtfront::FromUtf8(army::LockHolderOf(waiting));

@@ -90,7 +90,9 @@ SaveResult RunSave(const SaveJob& job, SaveProgress& progress) {
             return result;
         }
     }
+    transaction.SetLockProgress([&progress] { ++progress.locked; });
     transaction.LockAll();
+    progress.lockedAll = true;
     // Every file is read and checked under its lock before anything is written.
     for (std::size_t i = 0; i < job.items.size(); ++i) {
         const SaveJob::Item& item = job.items[i];

@@ -34,6 +34,8 @@ struct SaveJob {
 
 // What a save reports while it goes on, read by the window's thread; and how it is cancelled.
 struct SaveProgress {
+    std::atomic<int> locked{0};          // files locked before any is checked
+    std::atomic<bool> lockedAll{false};  // and then the checks begin
     std::atomic<int> checked{0};
     std::atomic<bool> writing{false};  // past the point of no return: cannot be cancelled
     std::atomic<bool> cancel{false};

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -343,6 +344,10 @@ void SaveTest::saveWaitingForALockSaysWhoAndCanBeCancelled() {
         said = now;
         watcher.stop();
         QVERIFY(cancel->isVisible() && cancel->isEnabled());
+        // The files before it in the order are locked, and the bar counts them.
+        const auto* bar = w->findChild<QProgressBar*>();
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(bar->value(), 3);
         cancel->setFocus(Qt::TabFocusReason);
         QTest::keyClick(cancel, Qt::Key_Space);
     });
