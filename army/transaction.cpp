@@ -225,7 +225,12 @@ ArmyTransaction::ArmyTransaction() : ArmyTransaction(DefaultHeldLocks()) {}
 
 ArmyTransaction::ArmyTransaction(std::size_t heldLocks) : heldLocks_(heldLocks) {}
 
-ArmyTransaction::~ArmyTransaction() = default;
+// The files' locks go before their folders' locks (members would go the other way round), so
+// that no other writer ever sees this one hold a file without its folder, as no writer of ours
+// does, and waits for it as for another program.
+ArmyTransaction::~ArmyTransaction() {
+    DropEntries();
+}
 
 std::size_t ArmyTransaction::heldLocks() const {
     return heldLocks_;
