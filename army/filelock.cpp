@@ -16,8 +16,12 @@ namespace {
 // another program's save, short enough for a user at a terminal.
 constexpr auto kLockPatience = std::chrono::seconds(10);
 constexpr std::string_view kSomeProgram = "another program";
-// How often the holders of a lock waited for are looked up again.
+// How soon the holders of a lock waited for are looked up again: at first soon, then less and
+// less often, since every look reads the system's whole table of locks, which a roster saving
+// thousands of files makes long, and many writers may be waiting at once.
+constexpr auto kHolderFirstLookup = std::chrono::milliseconds(25);
 constexpr auto kHolderLookup = std::chrono::milliseconds(200);
+constexpr auto kHolderLookupMost = std::chrono::milliseconds(3200);
 
 // Opens the regular file at `target` for writing (for reading where it may not be written, so
 // that the refusal can wait for the commit) without following into a device or FIFO.
@@ -35,17 +39,11 @@ platform::File OpenRegular(const std::string& target, bool& writable) {
 // counts so too: it was let go just now, and others waiting took it first, as happens where
 // many writers of ours wait for one file; an outside holder is seen at a later look.
 bool HeldByAWriterOfOurs(platform::FileId file, platform::FileId folder, long self) {
-    const std::vector<platform::LockOwner> fileOwners = platform::LockOwnersOf(file);
-    if (std::ranges::none_of(
-            fileOwners, [&](const platform::LockOwner& owner) { return owner.process != self; })) {
-        return true;
-    }
-    const std::vector<platform::LockOwner> folderOwners = platform::LockOwnersOf(folder);
-    return std::ranges::any_of(fileOwners, [&](const platform::LockOwner& owner) {
-        return owner.process != self &&
-               std::ranges::any_of(folderOwners, [&](const platform::LockOwner& other) {
-                   return other.process == owner.process;
-               });
+    const std::vector<std::vector<long>> holders = platform::LockingProcessesOf({file, folder});
+    const auto others = [&](long process) { return process != self; };
+    if (std::ranges::none_of(holders[0], others)) return true;
+    return std::ranges::any_of(holders[0], [&](long process) {
+        return process != self && std::ranges::find(holders[1], process) != holders[1].end();
     });
 }
 
@@ -83,14 +81,18 @@ void LockExclusive(platform::File& file, const std::string& path, const LockTerm
     const long self = platform::ProcessId();
     auto pause = std::chrono::milliseconds(1);
     auto last = std::chrono::steady_clock::now();
-    auto lookedUp = last - kHolderLookup;
-    bool ours = false;
+    // The first look waits a little: most waits for a writer of ours are over by then, and
+    // until that look the wait counts as one for a writer of ours.
+    auto lookedUp = last;
+    auto lookup = kHolderFirstLookup;
+    bool ours = terms.inOrder && terms.folder;
     while (!file.TryLock(terms.shared)) {
         const auto now = std::chrono::steady_clock::now();
         if (terms.holdingOthers) {
-            if (terms.inOrder && terms.folder && now - lookedUp >= kHolderLookup) {
+            if (terms.inOrder && terms.folder && now - lookedUp >= lookup) {
                 ours = HeldByAWriterOfOurs(id, *terms.folder, self);
                 lookedUp = now;
+                lookup = std::clamp(lookup * 2, kHolderLookup, kHolderLookupMost);
             }
             if (!ours) patience.Draw(now - last);
             if (patience.Spent()) {

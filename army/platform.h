@@ -159,6 +159,10 @@ struct LockOwner {
     std::string program;
 };
 std::vector<LockOwner> LockOwnersOf(FileId file);
+// The processes that hold a lock on each of `files`, from one reading of the system's table of
+// locks (which holds every lock of the system, so that reading it costs), without the programs'
+// names.
+std::vector<std::vector<long>> LockingProcessesOf(const std::vector<FileId>& files);
 
 // Removes the file `name` in the open folder, wherever the folder has been moved meanwhile,
 // reporting nothing: for temporary files on a failure's path.

@@ -551,14 +551,18 @@ std::optional<std::size_t> OpenFileCount() {
     }
 }
 
-std::vector<LockOwner> LockOwnersOf(FileId file) {
-    std::vector<LockOwner> owners;
+namespace {
+
+// Calls found(i, pid) for each lock on files[i] that /proc/locks lists, read in one pass.
+template <typename Found>
+void ScanLocks(const std::vector<FileId>& files, Found found) {
     const std::unique_ptr<FILE, int (*)(FILE*)> locks(::fopen("/proc/locks", "re"), ::fclose);
-    if (!locks) return owners;
+    if (!locks) return;
+    static thread_local char buffer[1 << 16];  // few reads of a table that may be long
+    std::setvbuf(locks.get(), buffer, _IOFBF, sizeof buffer);
     // Lines such as "1: FLOCK  ADVISORY  WRITE 1234 08:01:1234567 0 EOF", the device in hex;
     // a waiting lock is marked "->" and held by nobody yet.
     char line[256];
-    const auto dev = static_cast<dev_t>(file.device);
     while (::fgets(line, sizeof line, locks.get())) {
         char kind[16], mode[16], access[16];
         long pid = 0;
@@ -568,7 +572,20 @@ std::vector<LockOwner> LockOwnersOf(FileId file) {
                         &major, &minor, &inode) != 7) {
             continue;
         }
-        if (major != ::major(dev) || minor != ::minor(dev) || inode != file.index) continue;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const auto dev = static_cast<dev_t>(files[i].device);
+            if (inode == files[i].index && major == ::major(dev) && minor == ::minor(dev)) {
+                found(i, pid);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<LockOwner> LockOwnersOf(FileId file) {
+    std::vector<LockOwner> owners;
+    ScanLocks({file}, [&](std::size_t, long pid) {
         std::string program = "another program";
         const std::string comm = "/proc/" + std::to_string(pid) + "/comm";
         if (const std::unique_ptr<FILE, int (*)(FILE*)> f(::fopen(comm.c_str(), "re"), ::fclose);
@@ -581,8 +598,14 @@ std::vector<LockOwner> LockOwnersOf(FileId file) {
             }
         }
         owners.push_back({pid, program});
-    }
+    });
     return owners;
+}
+
+std::vector<std::vector<long>> LockingProcessesOf(const std::vector<FileId>& files) {
+    std::vector<std::vector<long>> processes(files.size());
+    ScanLocks(files, [&](std::size_t i, long pid) { processes[i].push_back(pid); });
+    return processes;
 }
 
 void RemoveInFolderQuietly(const File& folder, const std::string& name) noexcept {

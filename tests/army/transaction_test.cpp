@@ -1,5 +1,6 @@
 #include "transaction.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -535,11 +537,12 @@ TEST_F(TransactionTest, ManyMoreFilesThanTheProcessMayOpen) {
 
 // Batches that name the same files in different orders lock them in one order, so none waits
 // for another in a circle: all of them land, each on top of the one before.
-TEST_F(TransactionTest, BatchesNamingFilesInOtherOrdersAllLand) {
+void BatchesNamingFilesInOtherOrdersAllLand(
+    const std::function<std::string(const std::string&)>& path) {
     constexpr int kBatches = 80;
     std::vector<std::string> paths;
     for (int i = 0; i < 6; ++i) {
-        paths.push_back(Path("f" + std::to_string(i) + ".arm"));
+        paths.push_back(path("f" + std::to_string(i) + ".arm"));
         WriteFile(paths.back(), std::string(kArmyRecordSize, '\0'));
     }
     const auto start = std::chrono::steady_clock::now();
@@ -551,8 +554,8 @@ TEST_F(TransactionTest, BatchesNamingFilesInOtherOrdersAllLand) {
             if (b % 2) std::reverse(order.begin(), order.end());
             ArmyTransaction t;
             std::vector<std::size_t> entries;
-            for (const std::string& path : order)
-                entries.push_back(t.Add(path, TargetRule::ArmyFileOnly));
+            for (const std::string& p : order)
+                entries.push_back(t.Add(p, TargetRule::ArmyFileOnly));
             t.LockAll();
             for (const std::size_t entry : entries) {
                 TArmyRecord rec;
@@ -568,8 +571,52 @@ TEST_F(TransactionTest, BatchesNamingFilesInOtherOrdersAllLand) {
         landed += ExitStatusOf(pid) == 0;
     EXPECT_EQ(landed, kBatches);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-    for (const std::string& path : paths)
-        EXPECT_EQ(static_cast<unsigned char>(ReadFile(path)[0]), kBatches) << path;
+    for (const std::string& p : paths)
+        EXPECT_EQ(static_cast<unsigned char>(ReadFile(p)[0]), kBatches) << p;
+}
+
+TEST_F(TransactionTest, BatchesNamingFilesInOtherOrdersAllLand) {
+    BatchesNamingFilesInOtherOrdersAllLand([&](const std::string& name) { return Path(name); });
+}
+
+// The same beside a process that holds 10,000 locks on files of its own, as a roster saving
+// 10,000 files does: every look at who holds a lock reads the system's whole table of locks,
+// so the batches that wait may look only now and then.
+TEST_F(TransactionTest, BatchesNamingFilesInOtherOrdersAllLandBesideALongTableOfLocks) {
+    constexpr int kLocks = 10000;
+    const std::string others = MakeDir(Path("others"));
+    int ready[2];
+    Check(::pipe(ready) == 0, "pipe");
+    const pid_t holder = ::fork();
+    Check(holder >= 0, "fork");
+    if (holder == 0) {
+        ::close(ready[0]);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        char held = 1;
+        for (int i = 0; i < kLocks && held; ++i) {
+            const std::string lock = others + "/" + std::to_string(i);
+            const int fd = ::open(lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+            held = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+        }
+        (void)!::write(ready[1], &held, 1);
+        ::pause();  // killed by the test
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char held = 0;
+    const bool told = ::read(ready[0], &held, 1) == 1;
+    ::close(ready[0]);
+    if (!told || !held) {
+        ::kill(holder, SIGKILL);
+        ExitStatusOf(holder);
+        GTEST_SKIP() << "this process may not hold " << kLocks << " locks at once";
+    }
+    BatchesNamingFilesInOtherOrdersAllLand([&](const std::string& name) { return Path(name); });
+    ::kill(holder, SIGKILL);
+    ExitStatusOf(holder);
 }
 
 // ---- Identity ------------------------------------------------------------------------------
