@@ -25,10 +25,9 @@ constexpr auto kHolderLookupMost = std::chrono::milliseconds(3200);
 
 // Opens the regular file at `target` for writing (for reading where it may not be written, so
 // that the refusal can wait for the commit) without following into a device or FIFO.
-platform::File OpenRegular(const std::string& target, bool& writable) {
-    if (platform::StatusOrRaise(target).kind != platform::FileKind::Regular) {
-        throw IOErrorOfCode(kAccessDenied);
-    }
+platform::File OpenRegular(const std::string& target, const platform::FileStatus& status,
+                           bool& writable) {
+    if (status.kind != platform::FileKind::Regular) throw IOErrorOfCode(kAccessDenied);
     std::optional<platform::File> file = platform::OpenForWriting(target);
     writable = file.has_value();
     return writable ? std::move(*file) : platform::OpenForReading(target);
@@ -75,6 +74,9 @@ void LockExclusive(platform::File& file, const std::string& path, const LockTerm
         file.Lock(terms.shared);
         return;
     }
+    // Most locks are free: the file's identity and this process's number, which only a wait
+    // needs, are looked up once the first try has failed.
+    if (file.TryLock(terms.shared)) return;
     LockPatience own;
     LockPatience& patience = terms.patience ? *terms.patience : own;
     const platform::FileId id = file.Status().id;
@@ -109,12 +111,12 @@ void LockExclusive(platform::File& file, const std::string& path, const LockTerm
 }
 
 std::optional<LockedFile> LockPath(const std::string& path, std::string& target,
-                                   const LockTerms& terms,
+                                   bool targetResolved, const LockTerms& terms,
                                    const std::function<void(const platform::FileStatus&)>& refuse) {
     LockTerms now = terms;
     std::string ordered;  // the name the order was taken by
-    for (;;) {
-        target = platform::ResolveLinks(path);
+    for (bool resolved = targetResolved;; resolved = false) {
+        if (!resolved) target = platform::ResolveLinks(path);
         // Locks are taken in the order of folders and names, so a file renamed over the one
         // locked, under the same name, keeps its place; a link that names another file now
         // does not, and that file is locked out of the order.
@@ -123,11 +125,15 @@ std::optional<LockedFile> LockPath(const std::string& path, std::string& target,
         } else if (target != ordered) {
             now.inOrder = false;
         }
-        if (platform::IsMissing(target) && platform::Exists(ParentOf(target))) {
-            return std::nullopt;
+        std::optional<platform::FileStatus> before = platform::StatusOf(target);
+        if (!before) {
+            if (platform::IsMissing(target) && platform::Exists(ParentOf(target))) {
+                return std::nullopt;
+            }
+            before = platform::StatusOrRaise(target);  // raises why it cannot be looked at
         }
         LockedFile locked;
-        locked.file = OpenRegular(target, locked.writable);
+        locked.file = OpenRegular(target, *before, locked.writable);
         locked.status = locked.file.Status();
         if (locked.status.kind != platform::FileKind::Regular) throw IOErrorOfCode(kAccessDenied);
         refuse(locked.status);

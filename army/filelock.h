@@ -67,12 +67,15 @@ struct LockedFile {
 
 // Locks the regular file the path names, again and again until the path still names the locked
 // file once the lock is held (a writer that renamed a new file over it meanwhile leaves the old
-// one locked); `target` is set to the file finally named, symbolic links followed. The first
+// one locked); `target` is set to the file finally named, symbolic links followed. Where
+// `targetResolved`, `target` already holds what the path named a moment ago, and the first
+// round locks that file without following the links again (a link changed since is one
+// changed just after the lock). The first
 // file is locked on the terms given, any later one out of order. `refuse` sees each candidate
 // before it is locked and may throw: a second lock on a file this process holds would wait for
 // ever. Returns nothing when the path names no file in an existing folder.
 std::optional<LockedFile> LockPath(const std::string& path, std::string& target,
-                                   const LockTerms& terms,
+                                   bool targetResolved, const LockTerms& terms,
                                    const std::function<void(const platform::FileStatus&)>& refuse);
 
 }  // namespace army

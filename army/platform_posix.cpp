@@ -181,14 +181,13 @@ class FolderSpellings {
 
 // The path of an existing file spelled as its folder lists it. Only where the name spelled with
 // its letters' case turned names a file too (always so on a case-folding file system, rarely on
-// others) is the folder's listing consulted; elsewhere this costs two stat calls.
+// others) is the folder's listing consulted; elsewhere this costs one stat call.
 std::string StoredSpelling(const std::string& path) {
     const std::string name = BaseNameOf(path);
     const std::string swapped = SwappedCase(name);
     if (swapped == name || name == "." || name == "..") return path;
     const std::string folder = ParentOf(path);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return path;
     if (::stat((folder + "/" + swapped).c_str(), &st) != 0) return path;
     static FolderSpellings spellings;
     const std::string stored = spellings.Spelling(folder, name);

@@ -117,7 +117,7 @@ LockedFile Relock(Entry& e, const LockTerms& terms) {
     } else {
         std::string target;
         std::optional<LockedFile> again =
-            LockPath(e.path, target, terms, [](const platform::FileStatus&) {});
+            LockPath(e.path, target, false, terms, [](const platform::FileStatus&) {});
         if (!again || target != e.target) throw Changed();
         locked = std::move(*again);
     }
@@ -203,7 +203,7 @@ platform::FileId ReadLocked(const std::string& path, TargetRule rule, TArmyRecor
     terms.patience = &patience;
     if (const auto folder = platform::StatusOf(ParentOf(target))) terms.folder = folder->id;
     const std::optional<LockedFile> locked =
-        LockPath(path, target, terms, [](const platform::FileStatus&) {});
+        LockPath(path, target, true, terms, [](const platform::FileStatus&) {});
     if (!locked) platform::RaiseMissing(target);
     if (rule == TargetRule::ArmyFileOnly) CheckArmyFileTarget(target, locked->status.size);
     const std::array<std::uint8_t, kArmyRecordSize> bytes = RecordOf(locked->file);
@@ -316,8 +316,9 @@ struct NamedEarlier {
 
 }  // namespace
 
-// Locks one entry's file; a verified entry's lock is let go again once it is read.
-void ArmyTransaction::LockEntry(Entry& e, bool inOrder) {
+// Locks one entry's file; a verified entry's lock is let go again once it is read. Where
+// `targetResolved`, the links were followed when the entry was added, just now.
+void ArmyTransaction::LockEntry(Entry& e, bool inOrder, bool targetResolved) {
     const Folder& folder = *folders_[e.folder];
     if (folder.refusal) throw *folder.refusal;
     const auto refuseTaken = [&](const platform::FileStatus& st) {
@@ -329,7 +330,7 @@ void ArmyTransaction::LockEntry(Entry& e, bool inOrder) {
     };
     std::optional<LockedFile> locked;
     try {
-        locked = LockPath(e.path, e.target, Terms(inOrder, &folder), refuseTaken);
+        locked = LockPath(e.path, e.target, targetResolved, Terms(inOrder, &folder), refuseTaken);
     } catch (const NamedEarlier& taken) {
         // The same file, already locked under the later name: it passes to this one.
         Entry& later = *entries_[taken.later];
@@ -374,7 +375,7 @@ void ArmyTransaction::LockAll() {
         if (held_ >= heldLocks_) break;
         try {
             const bool wasHeld = e->held;
-            LockEntry(*e, inOrder);
+            LockEntry(*e, inOrder, true);
             if (!wasHeld && !e->held) {
                 e->held = true;
                 ++held_;

@@ -143,7 +143,7 @@ class ArmyTransaction {
 
     // Locks the folders of the entries from `first` on, and the files of those held.
     void LockFolders(std::size_t first, bool inOrder);
-    void LockEntry(Entry& e, bool inOrder);
+    void LockEntry(Entry& e, bool inOrder, bool targetResolved = false);
     void DropEntries();
 
     std::vector<std::unique_ptr<Entry>> entries_;
