@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScatterSeries>
+#include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -81,6 +82,12 @@ BalanceChart::BalanceChart(RosterModel* model, QSortFilterProxyModel* filter, QW
     connect(filter_, &QAbstractItemModel::modelReset, this, &BalanceChart::ScheduleRefresh);
     connect(filter_, &QAbstractItemModel::layoutChanged, this, &BalanceChart::ScheduleRefresh);
     connect(filter_, &QAbstractItemModel::dataChanged, this, &BalanceChart::ScheduleRefresh);
+    connect(model_, &QAbstractItemModel::columnsInserted, this,
+            [this](const QModelIndex&, int first, int) { ColumnsChanged(first, 0); });
+    connect(model_, &QAbstractItemModel::columnsRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                ColumnsChanged(first, last - first + 1);
+            });
     connect(xBox_, &QComboBox::currentIndexChanged, this, &BalanceChart::ScheduleRefresh);
     connect(yBox_, &QComboBox::currentIndexChanged, this, &BalanceChart::ScheduleRefresh);
     Refresh();
@@ -88,11 +95,31 @@ BalanceChart::BalanceChart(RosterModel* model, QSortFilterProxyModel* filter, QW
 
 QComboBox* BalanceChart::ColumnBox(int initialColumn) {
     auto* box = new QComboBox;
-    for (int c = 0; c < ColumnCount(); ++c) {
-        if (IsNumberColumn(c)) box->addItem(ColumnTitle(c), c);
-    }
-    box->setCurrentIndex(box->findData(initialColumn));
+    FillColumnBox(box, initialColumn, initialColumn);
     return box;
+}
+
+void BalanceChart::FillColumnBox(QComboBox* box, int column, int fallback) {
+    const QSignalBlocker quiet(box);
+    box->clear();
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        if (model_->IsNumeric(c)) {
+            box->addItem(model_->headerData(c, Qt::Horizontal).toString(), c);
+        }
+    }
+    const int at = box->findData(column);
+    box->setCurrentIndex(at >= 0 ? at : box->findData(fallback));
+}
+
+void BalanceChart::ColumnsChanged(int first, int removed) {
+    for (auto [box, fallback] :
+         {std::pair{xBox_, ColumnOfField("Strength")}, std::pair{yBox_, ColumnOfField("Cost")}}) {
+        int column = box->currentData().toInt();
+        if (removed > 0 && column >= first)
+            column = column < first + removed ? -1 : column - removed;
+        FillColumnBox(box, column, fallback);
+    }
+    ScheduleRefresh();
 }
 
 void BalanceChart::ScheduleRefresh() {
@@ -135,8 +162,11 @@ void BalanceChart::Refresh() {
     for (int r = 0; r < filter_->rowCount(); ++r) {
         const int row = filter_->mapToSource(filter_->index(r, 0)).row();
         if (!model_->Unit(row).Readable()) continue;
-        const double x = model_->index(row, xColumn).data(kNumberRole).toDouble();
-        const double y = model_->index(row, yColumn).data(kNumberRole).toDouble();
+        const QVariant xValue = model_->index(row, xColumn).data(kNumberRole);
+        const QVariant yValue = model_->index(row, yColumn).data(kNumberRole);
+        if (!xValue.isValid() || !yValue.isValid()) continue;  // a computed value that is none
+        const double x = xValue.toDouble();
+        const double y = yValue.toDouble();
         PointCloud::Group& group = groups[model_->index(row, raceColumn).data().toString()];
         group.values.append({x, y});
         group.rows.push_back(row);

@@ -46,6 +46,11 @@ class BalanceChart : public QWidget {
 
   private:
     QComboBox* ColumnBox(int initialColumn);
+    // Lists the model's numeric columns (fields and computed ones) in a box, choosing `column`,
+    // or `fallback` where that is none of them.
+    void FillColumnBox(QComboBox* box, int column, int fallback);
+    // After columns were added or removed: each box keeps its column where it is still there.
+    void ColumnsChanged(int first, int removed);
     void ScheduleRefresh();
     QScatterSeries* LegendOfRace(const QString& race);
     void ShowNameOf(int row, const QPoint& screenPosition);

@@ -19,7 +19,8 @@ const army::EditField& FieldOfColumn(int column) {
 }
 
 bool IsNumberColumn(int column) {
-    return column != kFileColumn && FieldOfColumn(column).kind == army::ValueKind::Number;
+    return column > kFileColumn && column < ColumnCount() &&
+           FieldOfColumn(column).kind == army::ValueKind::Number;
 }
 
 int ColumnOfField(std::string_view fieldName) {

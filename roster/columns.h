@@ -18,7 +18,8 @@ QString ColumnTitle(int column);
 
 // REQUIRES: column != kFileColumn.
 const army::EditField& FieldOfColumn(int column);
-// Whether the column holds a number the user types (so it sorts and plots as a number).
+// Whether the column holds a number field the user types (so it sorts and plots as a number);
+// false for the computed columns after the fields.
 bool IsNumberColumn(int column);
 // The column of a record field's name, or -1.
 int ColumnOfField(std::string_view fieldName);

@@ -23,7 +23,8 @@ void RosterFilter::SetText(const QString& text) {
 
 bool RosterFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     if (folded_.isEmpty() || sourceParent.isValid()) return true;
-    return model_->SearchText(sourceRow).contains(folded_);
+    return model_->SearchText(sourceRow).contains(folded_) ||
+           model_->ComputedTextContains(sourceRow, folded_);
 }
 
 bool RosterFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const {

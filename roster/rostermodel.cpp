@@ -7,6 +7,7 @@
 #include <QUndoCommand>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -118,18 +119,43 @@ QString SearchTextOf(const UnitFile& unit) {
     return qtfront::FromUtf8(text).toCaseFolded();
 }
 
-RosterModel::RosterModel(QObject* parent) : QAbstractTableModel(parent) {}
+namespace {
+
+// A computed value as a cell shows it: whole numbers without a fraction, others to six
+// significant digits.
+QString ComputedText(const std::optional<double>& value) {
+    if (!value) return {};
+    if (*value == std::floor(*value) && std::abs(*value) < 1e15) {
+        return QString::number(static_cast<long long>(*value));
+    }
+    return QString::number(*value, 'g', 6);
+}
+
+}  // namespace
+
+RosterModel::RosterModel(QObject* parent) : QAbstractTableModel(parent) {
+    // Computed values follow every change of the rows; they are made again when next needed.
+    const auto stale = [this] {
+        for (const Computed& c : computed_)
+            c.stale = true;
+    };
+    connect(this, &QAbstractItemModel::dataChanged, this, stale);
+    connect(this, &QAbstractItemModel::rowsInserted, this, stale);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, stale);
+    connect(this, &QAbstractItemModel::modelReset, this, stale);
+}
 
 int RosterModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(units_.size());
 }
 
 int RosterModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount();
+    return parent.isValid() ? 0 : ColumnCount() + static_cast<int>(computed_.size());
 }
 
 QVariant RosterModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+    if (IsComputedColumn(index.column())) return ComputedData(index.row(), index.column(), role);
     const UnitFile& unit = Unit(index.row());
     if (!unit.Readable()) return ErrorRowData(unit, index.column(), role);
     if (!unit.readOnly.isEmpty()) {
@@ -221,6 +247,12 @@ QVariant RosterModel::ErrorRowData(const UnitFile& unit, int column, int role) c
 }
 
 QVariant RosterModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && IsComputedColumn(section)) {
+        const ComputedColumn& c = ComputedOf(section).column;
+        if (role == Qt::DisplayRole) return c.name;
+        if (role == Qt::ToolTipRole) return QStringLiteral("Computed: ") + c.expression;
+        return {};
+    }
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
@@ -230,8 +262,8 @@ QVariant RosterModel::headerData(int section, Qt::Orientation orientation, int r
 
 Qt::ItemFlags RosterModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.column() != kFileColumn && Unit(index.row()).Savable() &&
-        !locked_) {
+    if (index.isValid() && index.column() != kFileColumn && !IsComputedColumn(index.column()) &&
+        Unit(index.row()).Savable() && !locked_) {
         f |= Qt::ItemIsEditable;
     }
     return f;
@@ -274,7 +306,7 @@ void RosterModel::Append(std::vector<UnitFile> units, std::vector<QString> searc
     }
     endInsertRows();
     for (const int row : remarked)
-        emit dataChanged(index(row, 0), index(row, ColumnCount() - 1));
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 void RosterModel::ForgetFileOf(int row) {
@@ -322,7 +354,7 @@ void RosterModel::RenameUnit(int row, const std::string& path) {
     unit.path = path;
     unit.fileName = FileNameOf(path);
     searchText_[static_cast<std::size_t>(row)].reset();
-    emit dataChanged(index(row, 0), index(row, ColumnCount() - 1));
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 int RosterModel::RowOfPath(const std::string& path) const {
@@ -338,11 +370,11 @@ void RosterModel::ReplaceUnit(int row, UnitFile unit) {
     ForgetFileOf(row);
     slot = std::move(unit);
     if (const int other = MarkSecondName(row); other >= 0) {
-        emit dataChanged(index(other, 0), index(other, ColumnCount() - 1));
+        emit dataChanged(index(other, 0), index(other, columnCount() - 1));
     }
     searchText_[static_cast<std::size_t>(row)].reset();
     CountEdits(before, slot.HasEdits());
-    emit dataChanged(index(row, 0), index(row, ColumnCount() - 1));
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     emit editsChanged();
 }
 
@@ -362,7 +394,7 @@ void RosterModel::MarkSaved(const std::vector<std::pair<int, army::TArmyRecord>>
         first = std::min(first, row);
         last = std::max(last, row);
     }
-    emit dataChanged(index(first, 0), index(last, ColumnCount() - 1));
+    emit dataChanged(index(first, 0), index(last, columnCount() - 1));
     if (wasUnsaved != HasUnsavedEdits()) emit unsavedEditsChanged(HasUnsavedEdits());
     emit editsChanged();
 }
@@ -412,6 +444,10 @@ bool RosterModel::RevertRows(const std::vector<int>& rows) {
 }
 
 bool RosterModel::SortsBefore(int row, int otherRow, int column) const {
+    if (IsComputedColumn(column)) {
+        // An empty value (none, or an unreadable row) comes first, as an empty text would.
+        return ComputedValue(row, column) < ComputedValue(otherRow, column);
+    }
     const UnitFile& a = Unit(row);
     const UnitFile& b = Unit(otherRow);
     if (IsNumberColumn(column) && a.Readable() && b.Readable()) {
@@ -419,6 +455,76 @@ bool RosterModel::SortsBefore(int row, int otherRow, int column) const {
         return army::GetNumber(a.edited, field) < army::GetNumber(b.edited, field);
     }
     return CellText(a, column).compare(CellText(b, column), Qt::CaseInsensitive) < 0;
+}
+
+void RosterModel::AddComputedColumn(ComputedColumn column, std::unique_ptr<Formula> formula) {
+    const int at = columnCount();
+    beginInsertColumns({}, at, at);
+    computed_.push_back({std::move(column), std::move(formula), {}, true});
+    endInsertColumns();
+}
+
+void RosterModel::RemoveComputedColumn(int column) {
+    beginRemoveColumns({}, column, column);
+    computed_.erase(computed_.begin() + (column - ColumnCount()));
+    endRemoveColumns();
+}
+
+std::vector<ComputedColumn> RosterModel::ComputedColumns() const {
+    std::vector<ComputedColumn> columns;
+    for (const Computed& c : computed_)
+        columns.push_back(c.column);
+    return columns;
+}
+
+bool RosterModel::IsComputedColumn(int column) const {
+    return column >= ColumnCount() && column < columnCount();
+}
+
+bool RosterModel::IsNumeric(int column) const {
+    return IsNumberColumn(column) || IsComputedColumn(column);
+}
+
+const RosterModel::Computed& RosterModel::ComputedOf(int column) const {
+    return computed_.at(static_cast<std::size_t>(column - ColumnCount()));
+}
+
+std::optional<double> RosterModel::ComputedValue(int row, int column) const {
+    const Computed& c = ComputedOf(column);
+    if (c.stale) {
+        c.values.resize(units_.size());
+        for (std::size_t r = 0; r < units_.size(); ++r) {
+            c.values[r] =
+                units_[r].Readable() ? c.formula->Evaluate(units_[r].edited) : std::nullopt;
+        }
+        c.stale = false;
+    }
+    return c.values.at(static_cast<std::size_t>(row));
+}
+
+bool RosterModel::ComputedTextContains(int row, const QString& folded) const {
+    for (int column = ColumnCount(); column < columnCount(); ++column) {
+        if (ComputedText(ComputedValue(row, column)).contains(folded)) return true;
+    }
+    return false;
+}
+
+QVariant RosterModel::ComputedData(int row, int column, int role) const {
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return ComputedText(ComputedValue(row, column));
+        case kNumberRole: {
+            const std::optional<double> value = ComputedValue(row, column);
+            return value ? QVariant(*value) : QVariant();
+        }
+        case Qt::ToolTipRole:
+            return QStringLiteral("Computed: ") + ComputedOf(column).column.expression;
+        case Qt::ForegroundRole:
+            return QBrush(kReadOnlyColour);
+        default:
+            return {};
+    }
 }
 
 const QString& RosterModel::SearchText(int row) const {
@@ -458,7 +564,7 @@ void RosterModel::PutFieldBytes(int row, int column, const std::string& bytes) {
     std::copy(bytes.begin(), bytes.end(), target.begin());
     searchText_[static_cast<std::size_t>(row)].reset();
     CountEdits(before, unit.HasEdits());
-    emit dataChanged(index(row, 0), index(row, ColumnCount() - 1));
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     emit editsChanged();
     emit valuesChanged();
 }

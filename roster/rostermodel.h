@@ -15,10 +15,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "formula.h"
 #include "record.h"
 #include "unitfile.h"
 
@@ -26,6 +28,14 @@ namespace roster {
 
 // The role beyond Qt's: the record number a numeric column holds.
 inline constexpr int kNumberRole = Qt::UserRole;
+
+// A column computed from each row's number fields, after the fields' columns: its title and
+// its expression (see formula.h).
+struct ComputedColumn {
+    QString name;
+    QString expression;
+    bool operator==(const ComputedColumn&) const = default;
+};
 
 // A value for one cell, as typed or pasted (UTF-8 rules of the field table apply).
 struct CellValue {
@@ -97,6 +107,19 @@ class RosterModel : public QAbstractTableModel {
     // The row's filter text (see SearchTextOf).
     const QString& SearchText(int row) const;
 
+    // Computed columns: read-only, after the fields, each value following its row's edits. A
+    // value that is no finite number (a division by zero) is an empty cell.
+    void AddComputedColumn(ComputedColumn column, std::unique_ptr<Formula> formula);
+    // REQUIRES: IsComputedColumn(column).
+    void RemoveComputedColumn(int column);
+    std::vector<ComputedColumn> ComputedColumns() const;
+    bool IsComputedColumn(int column) const;
+    // Whether a column holds numbers: a number field's or a computed one.
+    bool IsNumeric(int column) const;
+    std::optional<double> ComputedValue(int row, int column) const;
+    // Whether one of the row's computed cells shows text containing `folded` (case-folded).
+    bool ComputedTextContains(int row, const QString& folded) const;
+
     // Edits. All values that the fields' rules accept become one undoable step; the others are
     // returned, their cells unchanged.
     std::vector<Refusal> SetValues(const std::vector<CellValue>& values, const QString& stepName);
@@ -136,7 +159,18 @@ class RosterModel : public QAbstractTableModel {
     // Forgets that the row shows its file, before the row's file changes.
     void ForgetFileOf(int row);
 
+    struct Computed {
+        ComputedColumn column;
+        std::unique_ptr<Formula> formula;
+        // Every row's value, made again for all rows when first asked after any change.
+        mutable std::vector<std::optional<double>> values;
+        mutable bool stale = true;
+    };
+    const Computed& ComputedOf(int column) const;
+    QVariant ComputedData(int row, int column, int role) const;
+
     std::vector<UnitFile> units_;
+    std::vector<Computed> computed_;
     std::vector<unsigned> reloads_;
     std::map<std::pair<std::uint64_t, std::uint64_t>, int> firstRowOfFile_;  // by device, inode
     mutable std::vector<std::optional<QString>> searchText_;

@@ -35,9 +35,11 @@
 #include "balancechart.h"
 #include "celldelegate.h"
 #include "columns.h"
+#include "computeddialog.h"
 #include "errors.h"
 #include "fieldcatalogue.h"
 #include "filelock.h"
+#include "foldersettings.h"
 #include "integers.h"
 #include "numbertext.h"
 #include "prompts.h"
@@ -387,6 +389,17 @@ void RosterWindow::CreateActions() {
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     action(viewMenu, QStringLiteral("Re-apply Sort and &Filter"), {QKeySequence(Qt::Key_F5)},
            &RosterWindow::Reapply);
+    viewMenu->addSeparator();
+    action(viewMenu, QStringLiteral("Add &Column..."), {}, &RosterWindow::AddColumn)
+        ->setObjectName(QStringLiteral("addColumn"));
+    removeColumn_ =
+        action(viewMenu, QStringLiteral("&Remove Column"), {}, &RosterWindow::RemoveColumn);
+    removeColumn_->setObjectName(QStringLiteral("removeColumn"));
+    removeColumn_->setEnabled(false);
+    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        removeColumn_->setEnabled(model_.IsComputedColumn(CurrentSourceIndex().column()));
+    });
+    viewMenu->addSeparator();
     showChart_ = viewMenu->addAction(QStringLiteral("Balance &Chart"));
     showChart_->setObjectName(QStringLiteral("showChart"));
     showChart_->setCheckable(true);
@@ -461,6 +474,7 @@ bool RosterWindow::OpenFolder(const QString& folder) {
         return false;
     }
     watch_.Watch(absolute);
+    ShowFolderColumns();
     editors_.clear();
     reapply_->hide();
     if (Reading()) {
@@ -471,13 +485,71 @@ bool RosterWindow::OpenFolder(const QString& folder) {
     return true;
 }
 
+void RosterWindow::AddColumn() {
+    ComputedColumnDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    model_.AddComputedColumn(dialog.Column(), dialog.TakeFormula());
+    KeepFolderColumns();
+}
+
+QString RosterWindow::AddComputedColumn(const ComputedColumn& column) {
+    Formula::Fault fault;
+    std::unique_ptr<Formula> formula = Formula::Parse(column.expression.toStdString(), fault);
+    if (!formula) return QString::fromStdString(fault.message);
+    model_.AddComputedColumn(column, std::move(formula));
+    KeepFolderColumns();
+    return {};
+}
+
+void RosterWindow::RemoveColumn() {
+    const int column = CurrentSourceIndex().column();
+    if (!model_.IsComputedColumn(column)) return;
+    model_.RemoveComputedColumn(column);
+    KeepFolderColumns();
+}
+
+void RosterWindow::ShowFolderColumns() {
+    for (int c = model_.columnCount() - 1; model_.IsComputedColumn(c); --c)
+        model_.RemoveComputedColumn(c);
+    QString problem;
+    const std::vector<ComputedColumn> kept = ReadFolderColumns(folder_, problem);
+    QStringList refused;
+    for (const ComputedColumn& column : kept) {
+        Formula::Fault fault;
+        std::unique_ptr<Formula> formula = Formula::Parse(column.expression.toStdString(), fault);
+        if (formula) {
+            model_.AddComputedColumn(column, std::move(formula));
+        } else {
+            refused << QStringLiteral("%1 (%2)").arg(column.name,
+                                                     QString::fromStdString(fault.message));
+        }
+    }
+    // Said once the folder is read, after the count of its files.
+    columnsNote_.clear();
+    if (!problem.isEmpty()) {
+        columnsNote_ = QStringLiteral("the computed columns kept in %1 cannot be read: %2")
+                           .arg(QString::fromLatin1(kFolderSettingsName), problem);
+    } else if (!refused.isEmpty()) {
+        columnsNote_ =
+            QStringLiteral("computed columns left out: ") + refused.join(QStringLiteral("; "));
+    }
+}
+
+void RosterWindow::KeepFolderColumns() {
+    const QString problem = WriteFolderColumns(folder_, model_.ComputedColumns());
+    if (!problem.isEmpty()) {
+        Say(QStringLiteral("The computed columns cannot be kept in this folder: ") + problem);
+    }
+}
+
 void RosterWindow::ReadingFinished() {
     showProgress_.stop();
     progress_->hide();
     emptyLine_->setVisible(model_.rowCount() == 0);
     if (!columnsFitted_) FitColumns();
     const int rows = model_.rowCount();
-    Say(rows == 1 ? QStringLiteral("1 army file") : QStringLiteral("%1 army files").arg(rows));
+    Say((rows == 1 ? QStringLiteral("1 army file") : QStringLiteral("%1 army files").arg(rows)) +
+        (columnsNote_.isEmpty() ? QString() : QStringLiteral("; ") + columnsNote_));
     chart_->SetPaused(false);
     Reapply();
     OfferRecovery();
@@ -496,7 +568,7 @@ void RosterWindow::FitColumns() {
             std::max(fileWidth, boldMetrics.horizontalAdvance(model_.Unit(row).fileName) + 16);
     }
     view_->setColumnWidth(kFileColumn, fileWidth);
-    for (int c = 0; c < ColumnCount(); ++c) {
+    for (int c = 0; c < model_.columnCount(); ++c) {
         view_->setColumnWidth(c, std::min(view_->columnWidth(c), 220));
     }
     columnsFitted_ = true;

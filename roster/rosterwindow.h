@@ -87,6 +87,13 @@ class RosterWindow : public QMainWindow {
     void ReadChangedFiles();
     // Sorts and filters the rows again, after edits left them out of order.
     void Reapply();
+    // View > Add Column...: asks for a computed column and adds it after the others.
+    void AddColumn();
+    // Adds a computed column and keeps it with the folder; the parser's message, and nothing
+    // added, when the expression is no formula.
+    QString AddComputedColumn(const ComputedColumn& column);
+    // View > Remove Column: removes the current cell's computed column.
+    void RemoveColumn();
 
     RosterModel& Model() { return model_; }
     RosterFilter& Filter() { return filter_; }
@@ -131,6 +138,10 @@ class RosterWindow : public QMainWindow {
     SaveResult RunSaveInBackground(const SaveJob& job);
     void ShowSaveProgress(const SaveProgress& progress, int total);
     void SelectSourceRow(int row);
+    // Shows the computed columns the folder keeps instead of the ones shown.
+    void ShowFolderColumns();
+    // Keeps the computed columns shown with the folder, saying so where it cannot.
+    void KeepFolderColumns();
     void ChooseFolder();
     void Say(const QString& message);
     void MarkStale();
@@ -153,6 +164,7 @@ class RosterWindow : public QMainWindow {
     BalanceChart* chart_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QAction* showChart_ = nullptr;
+    QAction* removeColumn_ = nullptr;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
     QTimer rescan_;
@@ -162,6 +174,7 @@ class RosterWindow : public QMainWindow {
     // What was said during the save, shown after its progress, which would hide it at the next
     // tick; and whether the window was asked to close meanwhile, which it does once it is over.
     QString saveNote_;
+    QString columnsNote_;  // what to say of the folder's computed columns once it is read
     bool closeAfterSave_ = false;
     struct StartedEditor {
         qint64 pid;

@@ -17,11 +17,6 @@ using roster::ColumnOfField;
 
 namespace {
 
-void GoToCell(roster::RosterWindow& w, int row, int column) {
-    w.View()->setFocus();
-    w.View()->setCurrentIndex(w.Filter().index(row, column));
-}
-
 // Return ends the edit; the table stores the cell's value as the event loop goes on.
 void PressReturn(QWidget* editor) {
     QTest::keyClick(editor, Qt::Key_Return);

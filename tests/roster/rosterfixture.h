@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -82,6 +84,40 @@ inline std::unique_ptr<roster::RosterWindow> OpenRoster(const QString& folder) {
         QApplication::processEvents();
     QApplication::processEvents();
     return window;
+}
+
+// Three units in a fresh folder: a.arm Archer, b.arm Knight, c.arm Wyvern.
+struct ThreeUnits {
+    QTemporaryDir dir;
+    army::TArmyRecord a = Unit("Archer", 2, 900, "elf");
+    army::TArmyRecord b = Unit("Knight", 5, 80, "human");
+    army::TArmyRecord c = Unit("Wyvern", 7, 1000, "dragon");
+    ThreeUnits() {
+        WriteFile(Path("a.arm"), Bytes(a));
+        WriteFile(Path("b.arm"), Bytes(b));
+        WriteFile(Path("c.arm"), Bytes(c));
+    }
+    QString Path(const char* name) const { return dir.filePath(name); }
+};
+
+// The texts a column shows, top to bottom.
+inline QStringList ColumnTexts(roster::RosterWindow& w, int column) {
+    QStringList out;
+    for (int r = 0; r < w.Filter().rowCount(); ++r) {
+        out << w.Filter().index(r, column).data().toString();
+    }
+    return out;
+}
+
+// Makes a cell current in the table, which has the focus.
+inline void GoToCell(roster::RosterWindow& w, int row, int column) {
+    w.View()->setFocus();
+    w.View()->setCurrentIndex(w.Filter().index(row, column));
+}
+
+inline QPoint HeaderPoint(QHeaderView* header, int section) {
+    return {header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+            header->height() / 2};
 }
 
 // The warnings the roster showed, instead of modal boxes.

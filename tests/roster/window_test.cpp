@@ -25,44 +25,6 @@
 using namespace rostertest;
 using roster::ColumnOfField;
 
-namespace {
-
-// Three units in a fresh folder: a.arm Archer, b.arm Knight, c.arm Wyvern.
-struct ThreeUnits {
-    QTemporaryDir dir;
-    army::TArmyRecord a = Unit("Archer", 2, 900, "elf");
-    army::TArmyRecord b = Unit("Knight", 5, 80, "human");
-    army::TArmyRecord c = Unit("Wyvern", 7, 1000, "dragon");
-    ThreeUnits() {
-        WriteFile(Path("a.arm"), Bytes(a));
-        WriteFile(Path("b.arm"), Bytes(b));
-        WriteFile(Path("c.arm"), Bytes(c));
-    }
-    QString Path(const char* name) const { return dir.filePath(name); }
-};
-
-// The texts a column shows, top to bottom.
-QStringList ColumnTexts(roster::RosterWindow& w, int column) {
-    QStringList out;
-    for (int r = 0; r < w.Filter().rowCount(); ++r) {
-        out << w.Filter().index(r, column).data().toString();
-    }
-    return out;
-}
-
-// Makes a cell current in the table, which has the focus.
-void GoToCell(roster::RosterWindow& w, int row, int column) {
-    w.View()->setFocus();
-    w.View()->setCurrentIndex(w.Filter().index(row, column));
-}
-
-QPoint HeaderPoint(QHeaderView* header, int section) {
-    return {header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
-            header->height() / 2};
-}
-
-}  // namespace
-
 class WindowTest : public QObject {
     Q_OBJECT
 
