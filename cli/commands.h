@@ -1,5 +1,6 @@
 // The subcommands of quorvel-arm. Each returns the exit status: 0 done, 1 a file or value was
-// refused. Messages go to standard error, one line each, naming the file (and line and column).
+// refused (diff: 0 the same, 1 different, 2 trouble). Messages go to standard error, one line each,
+// naming the file (and line and column).
 #pragma once
 
 #include <optional>
@@ -25,5 +26,11 @@ int Import(const std::string& csvPath, bool dryRun);
 // every value.
 int Set(const std::vector<std::string>& files,
         const std::vector<std::pair<std::string, std::string>>& values);
+// Compares the army files of two folders, matched by file name, and prints one line for each
+// shown field that differs ("knight.arm: Strength: '4' -> '7'"), one for other bytes that
+// differ, and one for each file only in one folder ("wolf.arm: added", "wolf.arm: removed").
+// Returns 0 when there is no difference, 1 when there is one, and 2 when a folder or a file
+// present in both cannot be read (reported) or standard output cannot be written.
+int Diff(const std::string& baseFolder, const std::string& modFolder);
 
 }  // namespace cli

@@ -17,6 +17,7 @@
 #include "fieldcatalogue.h"
 #include "gather.h"
 #include "messages.h"
+#include "output.h"
 #include "paths.h"
 #include "platform.h"
 #include "record.h"
@@ -420,14 +421,8 @@ void RosterImport::CheckRow(const csv::Row& row) {
 void RosterImport::PrintChanges(const std::string& path, const army::TArmyRecord& before,
                                 const army::TArmyRecord& after) const {
     std::cout << Printable(path) << '\n';
-    for (const EditField& f : EditFields()) {
-        const std::string old = army::ShowValue(before, f).text;
-        const std::string now = army::ShowValue(after, f).text;
-        if (old != now) {
-            std::cout << "  " << f.column << ": '" << Printable(old) << "' -> '" << Printable(now)
-                      << "'\n";
-        }
-    }
+    for (const FieldChange& change : ChangedFields(before, after))
+        std::cout << "  " << change.line << '\n';
 }
 
 int RosterImport::Finish() {

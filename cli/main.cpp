@@ -26,9 +26,12 @@ constexpr std::string_view kUsage =
     "  import [--dry-run] ROSTER.csv     applies a roster to the files it names\n"
     "  set FILE... Field=Value...        changes fields of one or more files\n"
     "  check FILE|DIR...                 lists the values the editor cannot show\n"
+    "  diff BASE_DIR MOD_DIR             the fields each army file changes from one folder to\n"
+    "                                    the other\n"
     "\n"
     "'quorvel-arm COMMAND --help' describes a command; 'quorvel-arm --version' prints the\n"
-    "version. Exit status: 0 done, 1 a file or value was refused, 2 the command line was wrong.\n";
+    "version. Exit status: 0 done, 1 a file or value was refused, 2 the command line was wrong\n"
+    "(diff: 0 no difference, 1 a difference, 2 trouble).\n";
 
 constexpr std::string_view kShowUsage =
     "usage: quorvel-arm show [--json] [--raw] FILE|DIR...\n"
@@ -71,6 +74,18 @@ constexpr std::string_view kCheckUsage =
     "Lists each field of each record that holds a value the editor cannot show, one line each\n"
     "on standard output. Exit status 0 when there is none, else 1. A directory contributes its\n"
     "*.arm files.\n";
+
+constexpr std::string_view kDiffUsage =
+    "usage: quorvel-arm diff BASE_DIR MOD_DIR\n"
+    "\n"
+    "Compares the *.arm files of two folders, matched by file name, and prints a line for each\n"
+    "field that differs, as show prints it, in file order:\n"
+    "  knight.arm: Strength: '4' -> '7'\n"
+    "  knight.arm: bytes the editor does not show differ in Opaque2\n"
+    "  wolf.arm: added        (only in MOD_DIR)\n"
+    "  ghost.arm: removed     (only in BASE_DIR)\n"
+    "Exit status: 0 no difference, 1 a difference, 2 trouble: a folder, or a file in both,\n"
+    "that cannot be read (said on standard error), or a wrong command line.\n";
 
 // A usage error: one line, pointing at the help of the command concerned.
 int Usage(std::string_view command, std::string_view problem) {
@@ -175,6 +190,14 @@ int RunCheck(const std::vector<std::string>& args) {
     return cli::Check(p.operands);
 }
 
+int RunDiff(const std::vector<std::string>& args) {
+    const ParsedArgs p = Parse({}, args);
+    if (p.problem) return Usage("diff", "diff: " + *p.problem);
+    if (p.operands.size() != 2)
+        return Usage("diff", "diff: name two folders, BASE_DIR and MOD_DIR");
+    return cli::Diff(p.operands[0], p.operands[1]);
+}
+
 // set FILE... Field=Value...: cli::SplitSetArguments tells the files from the pairs.
 int RunSet(const std::vector<std::string>& args) {
     const std::variant<cli::SetArguments, std::string> split = cli::SplitSetArguments(args);
@@ -225,7 +248,7 @@ int Run(const std::vector<std::string>& all) {
     const Command commands[] = {
         {"show", kShowUsage, RunShow},       {"export", kExportUsage, RunExport},
         {"import", kImportUsage, RunImport}, {"set", kSetUsage, RunSet},
-        {"check", kCheckUsage, RunCheck},
+        {"check", kCheckUsage, RunCheck},    {"diff", kDiffUsage, RunDiff},
     };
     for (const Command& c : commands) {
         if (command != c.name) continue;

@@ -9,6 +9,7 @@
 #include "codepage.h"
 #include "commandfields.h"
 #include "fieldcatalogue.h"
+#include "messages.h"
 #include "record.h"
 
 namespace cli {
@@ -118,6 +119,20 @@ std::string JsonObject(const LoadedFile& file, bool raw) {
         }
     }
     return out + "}";
+}
+
+std::vector<FieldChange> ChangedFields(const army::TArmyRecord& before,
+                                       const army::TArmyRecord& after) {
+    std::vector<FieldChange> changes;
+    for (const EditField& f : EditFields()) {
+        const std::string old = army::ShowValue(before, f).text;
+        const std::string now = army::ShowValue(after, f).text;
+        if (old != now) {
+            changes.push_back({&f, std::string(f.column) + ": '" + Printable(old) + "' -> '" +
+                                       Printable(now) + "'"});
+        }
+    }
+    return changes;
 }
 
 }  // namespace cli

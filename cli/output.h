@@ -1,9 +1,13 @@
-// How show prints a record: aligned text with the window's labels, or JSON.
+// How records are printed: show's aligned text with the window's labels or JSON, and the lines
+// that say which shown values differ between two records.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "commandfields.h"
 #include "gather.h"
+#include "record.h"
 
 namespace cli {
 
@@ -15,5 +19,17 @@ std::string EditorShows(const std::string& windowShows);
 // One JSON object: File, every field by column name, StoredOnly, and with `raw` the fields a
 // save derives and the uninterpreted bytes in hex.
 std::string JsonObject(const LoadedFile& file, bool raw);
+
+// A field whose shown value differs between two records, and the line that says so:
+// "Strength: '4' -> '7'", each value as show prints it, in single quotes, control characters
+// escaped.
+struct FieldChange {
+    const EditField* field;
+    std::string line;
+};
+// Each field the editor shows whose value differs from `before` to `after`, in file order:
+// what import --dry-run and diff print.
+std::vector<FieldChange> ChangedFields(const army::TArmyRecord& before,
+                                       const army::TArmyRecord& after);
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <iostream>
@@ -51,7 +52,7 @@ int StandardOutputGuard::Finish(int status) {
     if (error != EPIPE) {
         std::cerr << "quorvel-arm: standard output: " << army::IOErrorOfErrno(error).what() << '\n';
     }
-    return 1;
+    return std::max(status, 1);
 }
 
 }  // namespace cli

@@ -35,9 +35,9 @@ class StandardOutputGuard {
     StandardOutputGuard(const StandardOutputGuard&) = delete;
     StandardOutputGuard& operator=(const StandardOutputGuard&) = delete;
 
-    // Flushes standard output and returns the exit status: `status`, or 1 when the output could
-    // not be written. A closed pipe ends quietly (the reader wanted no more); any other failure
-    // is reported in one line on standard error.
+    // Flushes standard output and returns the exit status: `status`, or when the output could
+    // not be written at least 1 (diff's 2 for trouble stays 2). A closed pipe ends quietly (the
+    // reader wanted no more); any other failure is reported in one line on standard error.
     int Finish(int status);
 
   private:

@@ -26,6 +26,7 @@ const Usage kUsages[] = {
     {"ExportHelp", {"export", "--help"}, 0, "usage: quorvel-arm export", ""},
     {"ImportHelp", {"import", "--help"}, 0, "usage: quorvel-arm import", ""},
     {"SetHelp", {"set", "--help"}, 0, "usage: quorvel-arm set", ""},
+    {"DiffHelp", {"diff", "--help"}, 0, "2 trouble", ""},
     {"ShowWithoutFile", {"show"}, 2, "", "show: no file named"},
     {"UnknownOption", {"show", "--colour", "x.arm"}, 2, "", "unknown option --colour"},
     {"OutputWithoutFile", {"export", "-o"}, 2, "", "-o needs a file"},

@@ -37,13 +37,14 @@ complete_words() {
 }
 
 # Commands and options.
-complete_words 'quorvel-arm|' show export import set check --help --version
+complete_words 'quorvel-arm|' show export import set check diff --help --version
 complete_words 'quorvel-arm|s' show set
 complete_words 'quorvel-arm|--v' --version
 complete_words 'quorvel-arm|show|--' --json --raw --help
 complete_words 'quorvel-arm|show|--json|--r' --raw
 complete_words 'quorvel-arm|export|-' -o --output --help
 complete_words 'quorvel-arm|import|--d' --dry-run
+complete_words 'quorvel-arm|diff|-' --help
 
 # Army files in any case and folders; after -o, and for import, any file.
 complete_words 'quorvel-arm|show|' ARCHER.ARM knight.arm units
@@ -52,6 +53,10 @@ complete_words 'quorvel-arm|export|-o|' ARCHER.ARM knight.arm notes.txt units
 complete_words 'quorvel-arm|export|--output|n' notes.txt
 complete_words 'quorvel-arm|import|n' notes.txt
 complete_words 'quorvel-arm|check|k' knight.arm
+# diff compares two folders: only folders are offered, for both.
+complete_words 'quorvel-arm|diff|' units
+complete_words 'quorvel-arm|diff|units|' units
+complete_words 'quorvel-arm|diff|k'
 
 # set: files until one is named, then field names with their '=' as well.
 complete_words 'quorvel-arm|set|' ARCHER.ARM knight.arm units

@@ -154,6 +154,18 @@ for args in "show a.arm" "show --json a.arm" "export a.arm" "--help" "--version"
   [ "$err" = "quorvel-arm: standard output: Disk full" ] || problem "$args >/dev/full said: $err"
 done
 
+# diff counts output it could not write as trouble, as diff(1) does: 2, with the same line.
+mkdir base mod
+unit base/a.arm
+printf '\1' | cat - a.arm | head -c 252 >mod/a.arm
+run diff base mod
+expect 1 "diff of a changed file"
+"$arm" diff base mod >/dev/full 2>"$work/.err"
+status=$?
+expect 2 "diff >/dev/full"
+[ "$(cat "$work/.err")" = "quorvel-arm: standard output: Disk full" ] ||
+  problem "diff >/dev/full said: $(cat "$work/.err")"
+
 # A closed pipe: the reader wanted no more, so the program stops quietly with 1 (not killed
 # by SIGPIPE). The output is far more than a pipe holds, so the writes do meet the closed end.
 mkdir many
