@@ -61,7 +61,7 @@ BalanceChart::BalanceChart(RosterModel* model, QSortFilterProxyModel* filter, QW
     chartView_->setMinimumSize(280, 240);
 
     auto* axes = new QHBoxLayout;
-    auto* yLabel = new QLabel(QStringLiteral("&Vertical:"));
+    auto* yLabel = new QLabel(QStringLiteral("Ve&rtical:"));
     yLabel->setBuddy(yBox_);
     auto* xLabel = new QLabel(QStringLiteral("&Horizontal:"));
     xLabel->setBuddy(xBox_);

@@ -349,7 +349,8 @@ void RosterWindow::CreateActions() {
            &RosterWindow::ChooseFolder);
     action(file, QStringLiteral("&Save"), {QKeySequence(Qt::CTRL | Qt::Key_S)},
            &RosterWindow::Save);
-    action(file, QStringLiteral("&Revert Folder..."), {}, &RosterWindow::Revert);
+    action(file, QStringLiteral("&Revert Folder..."), {}, &RosterWindow::Revert)
+        ->setObjectName(QStringLiteral("revertFolder"));
     QAction* revertRows = action(file, QStringLiteral("Revert Selected &Rows"), {},
                                  &RosterWindow::RevertSelectedRows);
     revertRows->setObjectName(QStringLiteral("revertRows"));
@@ -373,6 +374,14 @@ void RosterWindow::CreateActions() {
     for (QAction* a : {undo, redo}) {
         connect(a, &QAction::triggered, view_, &RosterView::CommitEdit, Qt::DirectConnection);
     }
+    // While a save runs, undo and redo are disabled, and their keys say why instead.
+    undoWaits_ = new QAction(this);
+    undoWaits_->setObjectName(QStringLiteral("undoWaits"));
+    undoWaits_->setShortcuts(undo->shortcuts() + redo->shortcuts());
+    undoWaits_->setEnabled(false);
+    addAction(undoWaits_);
+    connect(undoWaits_, &QAction::triggered, this,
+            [this] { Say(QStringLiteral("Undo and redo wait until the save is over")); });
     edit->addAction(undo);
     edit->addAction(redo);
     edit->addSeparator();
@@ -667,6 +676,7 @@ SaveResult RosterWindow::RunSaveInBackground(const SaveJob& job) {
     model_.SetLocked(true);
     undo_->setEnabled(false);
     redo_->setEnabled(false);
+    undoWaits_->setEnabled(true);
     const int total = static_cast<int>(job.items.size());
     QEventLoop loop;
     QTimer tick;
@@ -683,6 +693,7 @@ SaveResult RosterWindow::RunSaveInBackground(const SaveJob& job) {
     saving_ = nullptr;
     saveNote_.clear();
     model_.SetLocked(false);
+    undoWaits_->setEnabled(false);
     undo_->setEnabled(model_.UndoStack().canUndo());
     redo_->setEnabled(model_.UndoStack().canRedo());
     cancelSave_->hide();
@@ -727,7 +738,10 @@ void RosterWindow::ShowSaveProgress(const SaveProgress& progress, int total) {
 }
 
 void RosterWindow::Revert() {
-    if (Saving()) return;
+    if (Saving()) {
+        Say(QStringLiteral("The folder can be reverted once the save is over"));
+        return;
+    }
     view_->CommitEdit();
     if (model_.HasUnsavedEdits()) {
         const QString question =
@@ -1075,7 +1089,10 @@ void RosterWindow::CopyCells() {
 // cell. Nothing is changed silently: a value set to a limit, a cell that refused its value and
 // the part of a block that ran past the table's edge are all listed in one message.
 void RosterWindow::PasteCells() {
-    if (Saving()) return;
+    if (Saving()) {
+        Say(QStringLiteral("Paste can be done once the save is over"));
+        return;
+    }
     view_->CommitEdit();
     const QModelIndexList selected = view_->selectionModel()->selectedIndexes();
     QModelIndex start = view_->currentIndex();

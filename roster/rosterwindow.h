@@ -167,6 +167,7 @@ class RosterWindow : public QMainWindow {
     QAction* removeColumn_ = nullptr;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
+    QAction* undoWaits_ = nullptr;  // the keys of undo and redo while a save runs
     QTimer rescan_;
     QTimer showProgress_;
     QTimer keepRecovery_;

@@ -113,7 +113,8 @@ class SaveTest : public QObject {
     void unchangedRowFollowsTheFileOnDisk();
     void revertAsksThenDropsTheEdits();
     void revertSelectedRowsIsOneUndoableStep();
-    void revertDuringASaveIsRefusedAndSaid();
+    void whatWouldChangeTheRowsDuringASaveIsRefusedAndSaid_data();
+    void whatWouldChangeTheRowsDuringASaveIsRefusedAndSaid();
     void closeDuringASaveClosesOnceTheSaveIsOver();
     void newFileGivenADeletedFilesNumberIsNoRename();
     void rowIsNoSecondNameOfAFileGivenItsOldNumber();
@@ -444,26 +445,53 @@ void SaveTest::revertSelectedRowsIsOneUndoableStep() {
     QCOMPARE(w->Filter().index(2, strength).data().toString(), QString("3"));
 }
 
-// The save has the rows' edits in hand: a revert meanwhile would be shown and then undone by the
-// save without a word, so it is refused and said, and leaves no step to undo.
-void SaveTest::revertDuringASaveIsRefusedAndSaid() {
+// The save has the rows' edits in hand: a revert, paste, undo or redo meanwhile would be shown
+// and then undone by the save without a word, so each is refused and said, and leaves no step
+// to undo.
+void SaveTest::whatWouldChangeTheRowsDuringASaveIsRefusedAndSaid_data() {
+    QTest::addColumn<QString>("action");  // an action's name, or a key sequence for the table
+    QTest::addColumn<QString>("said");
+    QTest::newRow("revert rows") << "revertRows"
+                                 << "The rows can be reverted once the save is over";
+    QTest::newRow("revert folder") << "revertFolder"
+                                   << "The folder can be reverted once the save is over";
+    QTest::newRow("paste") << "Ctrl+V"
+                           << "Paste can be done once the save is over";
+    QTest::newRow("undo") << "Ctrl+Z"
+                          << "Undo and redo wait until the save is over";
+    QTest::newRow("redo") << "Ctrl+Y"
+                          << "Undo and redo wait until the save is over";
+}
+
+void SaveTest::whatWouldChangeTheRowsDuringASaveIsRefusedAndSaid() {
+    QFETCH(QString, action);
+    QFETCH(QString, said);
     FiveUnits five;
     auto w = OpenRoster(five.dir.path());
-    PasteStrengthIntoEveryRow(*w);
+    PasteStrengthIntoEveryRow(*w);  // a step to undo
     const int strength = ColumnOfField("Strength");
+    QVERIFY(w->Model().SetValues({{4, strength, "9"}}, "Edit").empty());
+    QTest::keyClick(w->View(), Qt::Key_Z, Qt::ControlModifier);  // and one to redo
     QTest::mouseClick(w->View()->viewport(), Qt::LeftButton, {},
                       w->View()->visualRect(w->Filter().index(1, strength)).center());
+    QApplication::clipboard()->setText("7");
     const int steps = w->Model().UndoStack().count();
+    const int index = w->Model().UndoStack().index();
     const auto holder = HoldLocked(five.Path(3), "2");
     QVERIFY(holder);
-    QString said;
+    QString message;
     OnceWaiting(*w, [&] {
-        w->findChild<QAction*>("revertRows")->trigger();
-        said = w->statusBar()->currentMessage();
+        if (auto* a = w->findChild<QAction*>(action)) {
+            a->trigger();
+        } else {
+            QTest::keySequence(w->View(), QKeySequence(action));
+        }
+        message = w->statusBar()->currentMessage();
     });
     QVERIFY(w->Save());
-    QVERIFY2(said.contains("The rows can be reverted once the save is over"), qPrintable(said));
+    QVERIFY2(message.contains(said), qPrintable(message));
     QCOMPARE(w->Model().UndoStack().count(), steps);
+    QCOMPARE(w->Model().UndoStack().index(), index);
     QCOMPARE(w->Filter().index(1, strength).data().toString(), QString("3"));
     army::TArmyRecord rec = five.units[1];
     army::PutNumber(rec, army::ArmyFields::Strength, 3);

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
@@ -42,6 +43,7 @@ class WindowTest : public QObject {
     void cellsAreExposedToScreenReaders();
     void chartFollowsFilterAndEditsAndSelectsOnClick();
     void chartCanBeHidden();
+    void accessKeysOfTheWindowDiffer();
     void pasteSaysWhatItChanged_data();
     void pasteSaysWhatItChanged();
     void editedRowsHoldStillUntilSortedAgain();
@@ -284,6 +286,28 @@ void WindowTest::chartFollowsFilterAndEditsAndSelectsOnClick() {
     QTRY_COMPARE(w->View()->currentIndex().row(), 0);
     QVERIFY(w->View()->selectionModel()->isRowSelected(0, {}));
     QCOMPARE(chart->Points()->RowAt(position + QPointF(20, 0)), -1);  // beside it: no unit
+}
+
+// Each Alt+letter of the window reaches one thing: a menu of the menu bar, or a labelled
+// control of the window (the chart's axis boxes), never two, where the first press would take
+// the focus to one and only the second open the other.
+void WindowTest::accessKeysOfTheWindowDiffer() {
+    ThreeUnits units;
+    auto w = OpenRoster(units.dir.path());
+    QStringList texts;
+    for (QAction* a : w->menuBar()->actions())
+        texts << a->text();
+    for (QLabel* label : w->findChildren<QLabel*>()) {
+        if (label->buddy()) texts << label->text();
+    }
+    QMap<QChar, QStringList> byKey;
+    for (const QString& text : texts) {
+        const qsizetype amp = text.indexOf(u'&');
+        if (amp >= 0 && amp + 1 < text.size()) byKey[text.at(amp + 1).toLower()] << text;
+    }
+    QVERIFY(byKey.size() >= 5);  // File, Edit, View and the chart's two boxes
+    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
+        QVERIFY2(it.value().size() == 1, qPrintable(it.value().join(", ")));
 }
 
 void WindowTest::chartCanBeHidden() {
