@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -22,6 +23,7 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -45,6 +47,7 @@
 #include "prompts.h"
 #include "record.h"
 #include "recovery.h"
+#include "summary.h"
 #include "transaction.h"
 #include "tsv.h"
 #include "utf8text.h"
@@ -315,6 +318,14 @@ void RosterWindow::CreateWidgets() {
     splitter_->setSizes({720, 420});
     setCentralWidget(splitter_);
 
+    summary_ = new SummaryPanel(&model_, &filter_);
+    connect(summary_, &SummaryPanel::rowsChosen, this, &RosterWindow::SelectSourceRows);
+    auto* summaryDock = new QDockWidget(QStringLiteral("Summary"), this);
+    summaryDock->setObjectName(QStringLiteral("summaryDock"));
+    summaryDock->setWidget(summary_);
+    addDockWidget(Qt::BottomDockWidgetArea, summaryDock);
+    summaryDock->hide();
+
     reapply_ = new QPushButton(QStringLiteral("Out of order: Re-apply Sort and Filter"));
     reapply_->setObjectName(QStringLiteral("reapplyButton"));
     reapply_->setToolTip(
@@ -409,6 +420,11 @@ void RosterWindow::CreateActions() {
         removeColumn_->setEnabled(model_.IsComputedColumn(CurrentSourceIndex().column()));
     });
     viewMenu->addSeparator();
+    QAction* showSummary =
+        findChild<QDockWidget*>(QStringLiteral("summaryDock"))->toggleViewAction();
+    showSummary->setText(QStringLiteral("&Summary"));
+    showSummary->setObjectName(QStringLiteral("showSummary"));
+    viewMenu->addAction(showSummary);
     showChart_ = viewMenu->addAction(QStringLiteral("Balance &Chart"));
     showChart_->setObjectName(QStringLiteral("showChart"));
     showChart_->setCheckable(true);
@@ -1065,7 +1081,30 @@ void RosterWindow::SelectSourceRow(int row) {
     view_->scrollTo(index);
 }
 
+void RosterWindow::SelectSourceRows(const std::vector<int>& rows) {
+    QItemSelection selection;
+    QModelIndex first;
+    for (const int row : rows) {
+        const QModelIndex index = filter_.mapFromSource(model_.index(row, kFileColumn));
+        if (!index.isValid()) continue;
+        if (!first.isValid() || index.row() < first.row()) first = index;
+        selection.select(index, index);
+    }
+    if (!first.isValid()) return;
+    view_->setCurrentIndex(first);
+    view_->selectionModel()->select(
+        selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view_->scrollTo(first);
+    Say(rows.size() == 1 ? QStringLiteral("1 unit selected")
+                         : QStringLiteral("%1 units selected").arg(rows.size()));
+}
+
 void RosterWindow::CopyCells() {
+    // The summary's table copies itself, with its headers.
+    if (summary_->Table()->hasFocus()) {
+        summary_->Copy();
+        return;
+    }
     const QModelIndexList selected = view_->selectionModel()->selectedIndexes();
     if (selected.isEmpty()) return;
     int top = selected.first().row(), bottom = top;

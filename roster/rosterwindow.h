@@ -34,6 +34,7 @@ class QSplitter;
 namespace roster {
 
 class BalanceChart;
+class SummaryPanel;
 
 // The table, with a spreadsheet's keys: Return and Shift+Return move down and up (committing
 // an open cell), Ctrl+Return asks to open the row in the unit editor, Ctrl+Shift+arrows extend
@@ -100,6 +101,7 @@ class RosterWindow : public QMainWindow {
     RosterView* View() const { return view_; }
     QLineEdit* FilterBox() const { return filterBox_; }
     BalanceChart* Chart() const { return chart_; }
+    SummaryPanel* Summary() const { return summary_; }
     QLabel* EmptyFolderLine() const { return emptyLine_; }
     QProgressBar* ReadProgress() const { return progress_; }
     QPushButton* ReapplyButton() const { return reapply_; }
@@ -138,6 +140,8 @@ class RosterWindow : public QMainWindow {
     SaveResult RunSaveInBackground(const SaveJob& job);
     void ShowSaveProgress(const SaveProgress& progress, int total);
     void SelectSourceRow(int row);
+    // Selects these rows of the model (those the filter keeps), the first one current.
+    void SelectSourceRows(const std::vector<int>& rows);
     // Shows the computed columns the folder keeps instead of the ones shown.
     void ShowFolderColumns();
     // Keeps the computed columns shown with the folder, saying so where it cannot.
@@ -162,6 +166,7 @@ class RosterWindow : public QMainWindow {
     QPushButton* reapply_ = nullptr;
     QPushButton* cancelSave_ = nullptr;
     BalanceChart* chart_ = nullptr;
+    SummaryPanel* summary_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QAction* showChart_ = nullptr;
     QAction* removeColumn_ = nullptr;
