@@ -36,25 +36,10 @@ constexpr std::string_view kFileColumn = "File";
 constexpr std::string_view kFingerprintColumn = "Fingerprint";
 constexpr std::string_view kStandardStream = "-";
 
-// A spreadsheet takes a cell that starts with one of these as a formula (or strips the
-// apostrophe), so export puts one apostrophe before such a text and import takes it away.
-constexpr std::string_view kFormulaStarts("=+-@\t\r'", 7);
-
-std::string ForSpreadsheet(std::string text) {
-    if (!text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos) {
-        text.insert(text.begin(), '\'');
-    }
-    return text;
-}
-
-std::string FromSpreadsheet(const std::string& cell) {
-    return cell.starts_with('\'') ? cell.substr(1) : cell;
-}
-
 // One cell of an exported record, after those before it: a text as ForSpreadsheet writes it.
 void AppendCell(std::string& out, std::string_view value, bool text) {
-    if (text && !value.empty() && kFormulaStarts.find(value.front()) != std::string_view::npos) {
-        csv::AppendField(out, ForSpreadsheet(std::string(value)));
+    if (text && csv::StartsLikeAFormula(value)) {
+        csv::AppendField(out, csv::ForSpreadsheet(std::string(value)));
     } else {
         csv::AppendField(out, value);
     }
@@ -340,7 +325,7 @@ std::string RosterImport::WidthProblem(std::size_t cells) const {
 
 // The army file a row names: a relative path starts at the CSV's folder.
 std::string RosterImport::PathOf(const csv::Row& row) const {
-    const fs::path p(FromSpreadsheet(row.cells[fileColumn_]));
+    const fs::path p(csv::FromSpreadsheet(row.cells[fileColumn_]));
     return p.is_absolute() || folder_.empty() ? p.string() : (folder_ / p).string();
 }
 
@@ -358,7 +343,7 @@ bool RosterImport::ApplyRow(const csv::Row& row, const std::string& where, army:
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
         const EditField* field = fields_[c];
         if (!field) continue;
-        const std::string value = IsText(field) ? FromSpreadsheet(row.cells[c]) : row.cells[c];
+        const std::string value = IsText(field) ? csv::FromSpreadsheet(row.cells[c]) : row.cells[c];
         accepted = ApplyOrReport(rec, *field, value, where) && accepted;
     }
     return accepted;

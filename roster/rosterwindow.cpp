@@ -39,6 +39,7 @@
 #include "columns.h"
 #include "computeddialog.h"
 #include "errors.h"
+#include "exportview.h"
 #include "fieldcatalogue.h"
 #include "filelock.h"
 #include "foldersettings.h"
@@ -360,6 +361,12 @@ void RosterWindow::CreateActions() {
            &RosterWindow::ChooseFolder);
     action(file, QStringLiteral("&Save"), {QKeySequence(Qt::CTRL | Qt::Key_S)},
            &RosterWindow::Save);
+    action(file, QStringLiteral("&Export View..."), {}, [this] {
+        const QString path = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Export View"), QDir(folder_).filePath(QStringLiteral("view.csv")),
+            QStringLiteral("CSV (*.csv)"));
+        if (!path.isEmpty()) ExportView(path);
+    })->setObjectName(QStringLiteral("exportView"));
     action(file, QStringLiteral("&Revert Folder..."), {}, &RosterWindow::Revert)
         ->setObjectName(QStringLiteral("revertFolder"));
     QAction* revertRows = action(file, QStringLiteral("Revert Selected &Rows"), {},
@@ -398,6 +405,8 @@ void RosterWindow::CreateActions() {
     edit->addSeparator();
     QAction* copy = action(edit, QStringLiteral("&Copy"), {QKeySequence(Qt::CTRL | Qt::Key_C)},
                            &RosterWindow::CopyCells);
+    action(edit, QStringLiteral("Copy with &Headers"),
+           {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}, &RosterWindow::CopyCellsWithHeaders);
     QAction* paste = action(edit, QStringLiteral("&Paste"), {QKeySequence(Qt::CTRL | Qt::Key_V)},
                             &RosterWindow::PasteCells);
     edit->addSeparator();
@@ -1100,6 +1109,25 @@ void RosterWindow::SelectSourceRows(const std::vector<int>& rows) {
 }
 
 void RosterWindow::CopyCells() {
+    CopySelection(false);
+}
+
+void RosterWindow::CopyCellsWithHeaders() {
+    CopySelection(true);
+}
+
+QString RosterWindow::ExportView(const QString& path) {
+    view_->CommitEdit();
+    const QString problem = WriteViewCsv(*view_, model_, path);
+    if (problem.isEmpty()) {
+        Say(QStringLiteral("Exported %1 rows to %2").arg(filter_.rowCount()).arg(path));
+    } else {
+        ShowWarning(this, QStringLiteral("The view was not exported: %1.").arg(problem));
+    }
+    return problem;
+}
+
+void RosterWindow::CopySelection(bool headers) {
     // The summary's table copies itself, with its headers.
     if (summary_->Table()->hasFocus()) {
         summary_->Copy();
@@ -1120,6 +1148,12 @@ void RosterWindow::CopyCells() {
     for (const QModelIndex& i : selected) {
         block[static_cast<std::size_t>(i.row() - top)][i.column() - left] =
             i.data(Qt::EditRole).toString();
+    }
+    if (headers) {
+        QStringList titles;
+        for (int c = left; c <= right; ++c)
+            titles << model_.headerData(c, Qt::Horizontal).toString();
+        block.insert(block.begin(), titles);
     }
     QApplication::clipboard()->setText(ToTsv(block));
 }

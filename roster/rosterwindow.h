@@ -81,6 +81,10 @@ class RosterWindow : public QMainWindow {
     // Takes back the unsaved edits of the selected rows, as one undoable step.
     void RevertSelectedRows();
     void CopyCells();
+    // Copies the selected cells with the titles of their columns as a first row.
+    void CopyCellsWithHeaders();
+    // File > Export View...: writes what the table shows as CSV; why it could not, or nothing.
+    QString ExportView(const QString& path);
     void PasteCells();
     void OpenInUnitEditor();
     // Reads again every file another program changed that holds no unsaved edits, and adds new
@@ -117,6 +121,7 @@ class RosterWindow : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void CopySelection(bool headers);
     void CreateWidgets();
     void CreateActions();
     void UpdateTitle();

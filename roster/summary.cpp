@@ -105,6 +105,7 @@ SummaryPanel::SummaryPanel(RosterModel* model, QSortFilterProxyModel* filter, QW
     table_->setObjectName(QStringLiteral("summaryTable"));
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->setSelectionBehavior(QAbstractItemView::SelectItems);
     auto* copy = new QPushButton(QStringLiteral("Cop&y"));
     copy->setObjectName(QStringLiteral("summaryCopy"));

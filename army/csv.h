@@ -50,4 +50,12 @@ std::string Record(const std::vector<std::string>& fields);
 // The same record, added to the end of `out`.
 void AppendRecord(std::string& out, const std::vector<std::string>& fields);
 
+// Spreadsheets take a cell that starts with one of these as a formula (or strip a leading
+// apostrophe): a text cell written for one gets an apostrophe before such a start, which
+// reading takes away again.
+inline constexpr std::string_view kFormulaStarts("=+-@\t\r'", 7);
+bool StartsLikeAFormula(std::string_view text);
+std::string ForSpreadsheet(std::string text);
+std::string FromSpreadsheet(const std::string& cell);
+
 }  // namespace csv

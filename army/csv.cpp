@@ -204,4 +204,17 @@ std::string Record(const std::vector<std::string>& fields) {
     return out;
 }
 
+bool StartsLikeAFormula(std::string_view text) {
+    return !text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos;
+}
+
+std::string ForSpreadsheet(std::string text) {
+    if (StartsLikeAFormula(text)) text.insert(text.begin(), '\'');
+    return text;
+}
+
+std::string FromSpreadsheet(const std::string& cell) {
+    return cell.starts_with('\'') ? cell.substr(1) : cell;
+}
+
 }  // namespace csv
