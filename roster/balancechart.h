@@ -1,6 +1,9 @@
 // The balance chart: a scatter plot of two numeric columns of the rows the filter keeps (Cost
-// against Strength at start), one colour per race, each point a unit with its name as tooltip.
-// It follows the filter and every edit; clicking a point reports that unit's row.
+// against Strength at start), one colour per entry of a list column (the race at start), each
+// point a unit with its name as tooltip. It follows the filter, every edit and the table's
+// selection (ringed points); clicking a point reports that unit's row, a rubber band the rows
+// within it; Shift and a rubber band zoom, Escape shows everything again. Each axis may be
+// logarithmic; each group may show its trend line.
 #pragma once
 
 #include <QMap>
@@ -8,17 +11,25 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+#include <vector>
+
+class QAbstractAxis;
 class QChart;
 class QChartView;
+class QCheckBox;
 class QComboBox;
 class QScatterSeries;
-class QValueAxis;
 class QSortFilterProxyModel;
 
 namespace roster {
 
 class PointCloud;
 class RosterModel;
+
+// The colours of a list column's entries by their place in the list: nine colours that stay
+// apart also for the common kinds of colour blindness (Okabe and Ito's eight and a grey).
+QColor GroupColour(int entry);
 
 class BalanceChart : public QWidget {
     Q_OBJECT
@@ -28,21 +39,35 @@ class BalanceChart : public QWidget {
 
     QComboBox* XColumnBox() const { return xBox_; }
     QComboBox* YColumnBox() const { return yBox_; }
+    QComboBox* ColourBox() const { return colourBox_; }
+    QCheckBox* XLogBox() const { return xLog_; }
+    QCheckBox* YLogBox() const { return yLog_; }
+    QCheckBox* TrendBox() const { return trend_; }
     QChart* Chart() const { return chart_; }
     QChartView* ChartView() const { return chartView_; }
+    QAbstractAxis* XAxis() const { return xAxis_; }
+    QAbstractAxis* YAxis() const { return yAxis_; }
     // Redraws now rather than when the event loop next runs.
     void Refresh();
     // While paused (a folder being read) the chart is not redrawn; resuming redraws it.
     void SetPaused(bool paused);
-    // The points drawn, by the race named in the legend.
+    // The points drawn, by the group named in the legend.
     QMap<QString, QList<QPointF>> PointsByRace() const;
     PointCloud* Points() const { return points_; }
+    // Rings the points of these rows of the model.
+    void SetSelectedRows(const std::vector<int>& rows);
+    // Shows the values within `values` only, until Escape or ZoomOut.
+    void ZoomTo(const QRectF& values);
+    void ZoomOut();
+    bool Zoomed() const { return zoom_.has_value(); }
 
   signals:
     void rowClicked(int sourceRow);
+    void rowsChosen(const std::vector<int>& sourceRows);
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QComboBox* ColumnBox(int initialColumn);
@@ -52,20 +77,27 @@ class BalanceChart : public QWidget {
     // After columns were added or removed: each box keeps its column where it is still there.
     void ColumnsChanged(int first, int removed);
     void ScheduleRefresh();
-    QScatterSeries* LegendOfRace(const QString& race);
+    // Puts a new axis of the kind its box asks for in place of the one shown.
+    void RemakeAxis(Qt::Alignment side);
+    QScatterSeries* LegendOf(const QString& group);
     void ShowNameOf(int row, const QPoint& screenPosition);
 
     RosterModel* model_;
     QSortFilterProxyModel* filter_;
     QComboBox* xBox_ = nullptr;
     QComboBox* yBox_ = nullptr;
+    QComboBox* colourBox_ = nullptr;
+    QCheckBox* xLog_ = nullptr;
+    QCheckBox* yLog_ = nullptr;
+    QCheckBox* trend_ = nullptr;
     QChart* chart_ = nullptr;
     QChartView* chartView_ = nullptr;
-    QValueAxis* xAxis_ = nullptr;
-    QValueAxis* yAxis_ = nullptr;
+    QAbstractAxis* xAxis_ = nullptr;
+    QAbstractAxis* yAxis_ = nullptr;
     PointCloud* points_ = nullptr;
-    // One series per race, without points: the legend's entries and the races' colours.
+    // One series per group, without points: the legend's entries.
     QMap<QString, QScatterSeries*> legend_;
+    std::optional<QRectF> zoom_;
     QTimer refresh_;
     bool paused_ = false;
 };

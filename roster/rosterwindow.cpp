@@ -304,6 +304,9 @@ void RosterWindow::CreateWidgets() {
 
     chart_ = new BalanceChart(&model_, &filter_);
     connect(chart_, &BalanceChart::rowClicked, this, &RosterWindow::SelectSourceRow);
+    connect(chart_, &BalanceChart::rowsChosen, this, &RosterWindow::SelectSourceRows);
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { chart_->SetSelectedRows(SelectedSourceRows()); });
 
     auto* tablePane = new QWidget;
     auto* layout = new QVBoxLayout(tablePane);

@@ -1,5 +1,6 @@
 // The roster window driven as a user drives it: keys and clicks in the real table, the filter
 // box, the header, the chart, the clipboard, and the question on closing.
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QChart>
@@ -289,7 +290,7 @@ void WindowTest::chartFollowsFilterAndEditsAndSelectsOnClick() {
 }
 
 // Each Alt+letter of the window reaches one thing: a menu of the menu bar, or a labelled
-// control of the window (the chart's axis boxes), never two, where the first press would take
+// control of the window (the chart's boxes, a button), never two, where the first press would take
 // the focus to one and only the second open the other.
 void WindowTest::accessKeysOfTheWindowDiffer() {
     ThreeUnits units;
@@ -300,6 +301,8 @@ void WindowTest::accessKeysOfTheWindowDiffer() {
     for (QLabel* label : w->findChildren<QLabel*>()) {
         if (label->buddy()) texts << label->text();
     }
+    for (QAbstractButton* button : w->findChildren<QAbstractButton*>())
+        texts << button->text();
     QMap<QChar, QStringList> byKey;
     for (const QString& text : texts) {
         const qsizetype amp = text.indexOf(u'&');
