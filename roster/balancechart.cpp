@@ -81,6 +81,12 @@ BalanceChart::BalanceChart(RosterModel* model, QSortFilterProxyModel* filter, QW
     xBox_->setObjectName(QStringLiteral("chartXColumn"));
     yBox_->setObjectName(QStringLiteral("chartYColumn"));
     colourBox_ = new QComboBox;
+    // The boxes may be narrower than their longest entry, so that the chart leaves the table
+    // its room.
+    for (QComboBox* box : {xBox_, yBox_, colourBox_}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(8);
+    }
     colourBox_->setObjectName(QStringLiteral("chartColourColumn"));
     for (int c = 0; c < ColumnCount(); ++c) {
         if (IsListColumn(c)) colourBox_->addItem(ColumnTitle(c), c);
@@ -281,12 +287,12 @@ void BalanceChart::Refresh() {
     for (auto it = groups.begin(); it != groups.end(); ++it) {
         QScatterSeries* legend = LegendOf(it.key());
         // A group's colour is its entry's, the same in every folder; a stored value that is
-        // no entry of the list is grey.
+        // no entry of the list is white, apart from the nine.
         const auto entry = std::find_if(entries.begin(), entries.end(), [&](std::string_view e) {
             return QString::fromUtf8(e.data(), static_cast<qsizetype>(e.size())) == it.key();
         });
         const QColor colour = entry == entries.end()
-                                  ? GroupColour(8)
+                                  ? QColor(Qt::white)
                                   : GroupColour(static_cast<int>(entry - entries.begin()));
         legend->setColor(colour);
         legend->setBorderColor(colour.darker(150));
