@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "balancechart.h"
 #include "columns.h"
 #include "rosterwindow.h"
+#include "summary.h"
 
 namespace {
 
@@ -116,6 +118,37 @@ int main(int argc, char* argv[]) {
     window.Chart()->Refresh();
     window.Chart()->ChartView()->viewport()->repaint();
     const double chartMs = Ms(clock);
+    // A computed column over every row: parsed, added, and its values worked out (they are
+    // made when first asked for), then again after an edit made them stale.
+    std::vector<double> computed;
+    clock.restart();
+    window.AddComputedColumn(
+        {QStringLiteral("Per gold"), QStringLiteral("Strength * Hits / Cost * 1000")});
+    const int perGold = roster::ColumnCount();
+    (void)window.Model().ComputedValue(0, perGold);
+    computed.push_back(Ms(clock));
+    for (int i = 0; i < 5; ++i) {
+        window.Model().SetValues({{0, roster::ColumnOfField("Strength"), QString::number(i)}},
+                                 QStringLiteral("Edit"));
+        clock.restart();
+        (void)window.Model().ComputedValue(0, perGold);
+        computed.push_back(Ms(clock));
+    }
+    // The summary of the computed column and of Cost, by race.
+    std::vector<double> summaries;
+    roster::SummaryPanel& summary = *window.Summary();
+    for (int i = 0; i < 6; ++i) {
+        summary.ColumnBox()->setCurrentIndex(summary.ColumnBox()->findData(i % 2 ? cost : perGold));
+        clock.restart();
+        summary.Refresh();
+        summaries.push_back(Ms(clock));
+    }
+    // The chart of the computed column against Cost, with the points of equal values spread.
+    window.Chart()->XColumnBox()->setCurrentIndex(window.Chart()->XColumnBox()->findData(perGold));
+    clock.restart();
+    window.Chart()->Refresh();
+    window.Chart()->ChartView()->viewport()->repaint();
+    const double computedChartMs = Ms(clock);
     // Coming back to the window looks for files other programs changed: every file's status.
     clock.restart();
     window.ReadChangedFiles();
@@ -134,8 +167,10 @@ int main(int argc, char* argv[]) {
     getrusage(RUSAGE_SELF, &usage);
     std::printf(
         "rows %d\nopen_ms %.1f\nlongest_still_ms %.1f\nsort_ms %.2f\nfilter_key_ms %.2f "
-        "(worst %.2f)\nchart_ms %.1f\nrescan_ms %.1f\npeak_rss_kb %ld\n",
+        "(worst %.2f)\nchart_ms %.1f\nrescan_ms %.1f\ncomputed_column_ms %.2f (first %.2f)\n"
+        "summary_ms %.2f\ncomputed_chart_ms %.1f\npeak_rss_kb %ld\n",
         window.Model().rowCount(), openMs, longestStill, Median(sorts), Median(keys),
-        *std::max_element(keys.begin(), keys.end()), chartMs, rescanMs, usage.ru_maxrss);
+        *std::max_element(keys.begin(), keys.end()), chartMs, rescanMs, Median(computed),
+        computed.front(), Median(summaries), computedChartMs, usage.ru_maxrss);
     return 0;
 }
