@@ -97,7 +97,7 @@ QVariant RosterFilter::headerData(int section, Qt::Orientation orientation, int 
     const std::optional<std::size_t> key = KeyOf(section);
     const auto mark = [&] {
         return QStringLiteral("%1%2").arg(*key + 1).arg(
-            keys_[*key].order == Qt::AscendingOrder ? u'\u25B2' : u'\u25BC');
+            QChar(keys_[*key].order == Qt::AscendingOrder ? u'\u25B2' : u'\u25BC'));
     };
     switch (role) {
         case Qt::DisplayRole:
