@@ -42,6 +42,21 @@ ColumnHeader::ColumnHeader(QTableView* view, RosterModel* model, RosterFilter* f
         if (!arranging_ && pressed_) resizing_ = true;
     });
     header_->viewport()->installEventFilter(this);
+    // A title that grew a sort key's mark or a filter's funnel is not cut off.
+    connect(filter_, &QAbstractItemModel::headerDataChanged, this, [this] {
+        const bool wasArranging = arranging_;
+        arranging_ = true;
+        for (int column = 0; column < header_->count(); ++column) {
+            const bool marked = filter_->ColumnFilterOf(column) ||
+                                (filter_->SortKeys().size() > 1 &&
+                                 std::any_of(filter_->SortKeys().begin(), filter_->SortKeys().end(),
+                                             [&](const SortKey& k) { return k.column == column; }));
+            const int wanted = header_->sectionSizeHint(column);
+            if (marked && header_->sectionSize(column) < wanted)
+                header_->resizeSection(column, wanted);
+        }
+        arranging_ = wasArranging;
+    });
 }
 
 bool ColumnHeader::eventFilter(QObject* watched, QEvent* event) {
