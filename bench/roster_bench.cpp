@@ -1,7 +1,7 @@
 // The roster over a folder: the time until the table is painted with every file read, the
 // longest the window's event loop was held still meanwhile, sorting by a numeric column,
-// filtering per keystroke, drawing the balance chart, looking for files changed by other programs,
-// and the process's peak memory.
+// filtering per keystroke, a column filter set and cleared, drawing the balance chart, looking for
+// files changed by other programs, and the process's peak memory.
 //   quorvel-bench-roster FOLDER            prints every figure
 //   quorvel-bench-roster --open-only FOLDER   opens, paints once and exits (for hyperfine)
 //   quorvel-bench-roster --save FOLDER     changes every row's Strength (one paste) and saves,
@@ -23,6 +23,7 @@
 #include <QChartView>
 
 #include "balancechart.h"
+#include "columnfilter.h"
 #include "columns.h"
 #include "rosterwindow.h"
 #include "summary.h"
@@ -163,14 +164,36 @@ int main(int argc, char* argv[]) {
             keys.push_back(Ms(clock));
         }
     }
+    // A column filter of each kind set, then cleared, with the filter box empty.
+    window.FilterBox()->clear();
+    std::vector<double> columnFilters;
+    const int strength = roster::ColumnOfField("Strength");
+    const int race = roster::ColumnOfField("Race");
+    const int name = roster::ColumnOfField("Name");
+    QString why;
+    const std::vector<std::pair<int, roster::ColumnFilter>> filters{
+        {strength, roster::ColumnFilter::Number(strength, QStringLiteral("3..6"),
+                                                *roster::ParseNumberCondition("3..6", why))},
+        {race, roster::ColumnFilter::Entries(race, {QStringLiteral("Elf"), QStringLiteral("Orc")})},
+        {name, roster::ColumnFilter::Text(name, QStringLiteral("unit 1"))}};
+    for (const auto& [column, filter] : filters) {
+        clock.restart();
+        window.Filter().SetColumnFilter(column, filter);
+        columnFilters.push_back(Ms(clock));
+        clock.restart();
+        window.Filter().ClearColumnFilter(column);
+        columnFilters.push_back(Ms(clock));
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf(
         "rows %d\nopen_ms %.1f\nlongest_still_ms %.1f\nsort_ms %.2f\nfilter_key_ms %.2f "
-        "(worst %.2f)\nchart_ms %.1f\nrescan_ms %.1f\ncomputed_column_ms %.2f (first %.2f)\n"
-        "summary_ms %.2f\ncomputed_chart_ms %.1f\npeak_rss_kb %ld\n",
+        "(worst %.2f)\ncolumn_filter_ms %.2f (worst %.2f)\nchart_ms %.1f\nrescan_ms %.1f\n"
+        "computed_column_ms %.2f (first %.2f)\nsummary_ms %.2f\ncomputed_chart_ms %.1f\n"
+        "peak_rss_kb %ld\n",
         window.Model().rowCount(), openMs, longestStill, Median(sorts), Median(keys),
-        *std::max_element(keys.begin(), keys.end()), chartMs, rescanMs, Median(computed),
-        computed.front(), Median(summaries), computedChartMs, usage.ru_maxrss);
+        *std::max_element(keys.begin(), keys.end()), Median(columnFilters),
+        *std::max_element(columnFilters.begin(), columnFilters.end()), chartMs, rescanMs,
+        Median(computed), computed.front(), Median(summaries), computedChartMs, usage.ru_maxrss);
     return 0;
 }

@@ -36,6 +36,7 @@
 #include "armyfolder.h"
 #include "balancechart.h"
 #include "celldelegate.h"
+#include "columnheader.h"
 #include "columns.h"
 #include "computeddialog.h"
 #include "errors.h"
@@ -284,8 +285,13 @@ void RosterWindow::CreateWidgets() {
     view_->verticalHeader()->hide();
     view_->horizontalHeader()->setResizeContentsPrecision(kRowsMeasuredForWidth);
     view_->horizontalHeader()->viewport()->installEventFilter(this);
-    connect(view_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
-            &RosterWindow::Reapply);
+    header_ = new ColumnHeader(view_, &model_, &filter_);
+    connect(header_, &ColumnHeader::sortRequested, this, [this](const std::vector<SortKey>& keys) {
+        filter_.SetSortKeys(keys);
+        Reapply();
+    });
+    connect(header_, &ColumnHeader::filtersChanged, this, [this] { reapply_->hide(); });
+    connect(header_, &ColumnHeader::said, this, &RosterWindow::Say);
     connect(view_, &RosterView::openRequested, this, &RosterWindow::OpenInUnitEditor);
     connect(view_, &RosterView::said, this, &RosterWindow::Say);
     connect(view_, &RosterView::editRefused, this, [this](const QModelIndex& index) {
@@ -330,6 +336,14 @@ void RosterWindow::CreateWidgets() {
     addDockWidget(Qt::BottomDockWidgetArea, summaryDock);
     summaryDock->hide();
 
+    shownCount_ = new QLabel;
+    shownCount_->setObjectName(QStringLiteral("shownCount"));
+    shownCount_->hide();
+    statusBar()->addPermanentWidget(shownCount_);
+    connect(&filter_, &QAbstractItemModel::layoutChanged, this, &RosterWindow::UpdateShownCount);
+    connect(&filter_, &QAbstractItemModel::rowsInserted, this, &RosterWindow::UpdateShownCount);
+    connect(&filter_, &QAbstractItemModel::rowsRemoved, this, &RosterWindow::UpdateShownCount);
+    connect(&filter_, &QAbstractItemModel::modelReset, this, &RosterWindow::UpdateShownCount);
     reapply_ = new QPushButton(QStringLiteral("Out of order: Re-apply Sort and Filter"));
     reapply_->setObjectName(QStringLiteral("reapplyButton"));
     reapply_->setToolTip(
@@ -421,6 +435,8 @@ void RosterWindow::CreateActions() {
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     action(viewMenu, QStringLiteral("Re-apply Sort and &Filter"), {QKeySequence(Qt::Key_F5)},
            &RosterWindow::Reapply);
+    action(viewMenu, QStringLiteral("Clear All &Filters"), {}, &RosterWindow::ClearAllFilters)
+        ->setObjectName(QStringLiteral("clearAllFilters"));
     viewMenu->addSeparator();
     action(viewMenu, QStringLiteral("Add &Column..."), {}, &RosterWindow::AddColumn)
         ->setObjectName(QStringLiteral("addColumn"));
@@ -512,6 +528,7 @@ bool RosterWindow::OpenFolder(const QString& folder) {
     }
     watch_.Watch(absolute);
     ShowFolderColumns();
+    header_->ShowFolderLayout(folder_);
     editors_.clear();
     reapply_->hide();
     if (Reading()) {
@@ -608,6 +625,7 @@ void RosterWindow::FitColumns() {
     for (int c = 0; c < model_.columnCount(); ++c) {
         view_->setColumnWidth(c, std::min(view_->columnWidth(c), 220));
     }
+    header_->ShowFolderWidths();
     columnsFitted_ = true;
 }
 
@@ -618,16 +636,29 @@ void RosterWindow::UpdateTitle() {
 }
 
 void RosterWindow::MarkStale() {
-    const bool sorted = view_->horizontalHeader()->sortIndicatorSection() != kFileColumn;
-    if (!Reading() && (sorted || !filterBox_->text().isEmpty())) reapply_->show();
+    const bool sorted = filter_.SortKeys().front().column != kFileColumn;
+    const bool filtered = !filterBox_->text().isEmpty() || filter_.HasColumnFilters();
+    if (!Reading() && (sorted || filtered)) reapply_->show();
 }
 
 void RosterWindow::Reapply() {
     view_->CommitEdit();
     filter_.invalidate();
-    const QHeaderView* header = view_->horizontalHeader();
-    filter_.sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    filter_.Resort();
     reapply_->hide();
+}
+
+void RosterWindow::ClearAllFilters() {
+    view_->CommitEdit();
+    filter_.ClearColumnFilters();
+    filterBox_->clear();
+    reapply_->hide();
+}
+
+void RosterWindow::UpdateShownCount() {
+    const int shown = filter_.rowCount(), all = model_.rowCount();
+    shownCount_->setText(QStringLiteral("%1 of %2 units").arg(shown).arg(all));
+    shownCount_->setVisible(shown < all);
 }
 
 bool RosterWindow::Save() {

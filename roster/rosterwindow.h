@@ -35,6 +35,7 @@ namespace roster {
 
 class BalanceChart;
 class SummaryPanel;
+class ColumnHeader;
 
 // The table, with a spreadsheet's keys: Return and Shift+Return move down and up (committing
 // an open cell), Ctrl+Return asks to open the row in the unit editor, Ctrl+Shift+arrows extend
@@ -92,6 +93,8 @@ class RosterWindow : public QMainWindow {
     void ReadChangedFiles();
     // Sorts and filters the rows again, after edits left them out of order.
     void Reapply();
+    // View > Clear All Filters: the filter box's and every column's.
+    void ClearAllFilters();
     // View > Add Column...: asks for a computed column and adds it after the others.
     void AddColumn();
     // Adds a computed column and keeps it with the folder; the parser's message, and nothing
@@ -109,6 +112,9 @@ class RosterWindow : public QMainWindow {
     QLabel* EmptyFolderLine() const { return emptyLine_; }
     QProgressBar* ReadProgress() const { return progress_; }
     QPushButton* ReapplyButton() const { return reapply_; }
+    ColumnHeader* Header() const { return header_; }
+    // "38 of 200 units" while a filter hides rows.
+    QLabel* ShownCount() const { return shownCount_; }
     bool Reading() const { return loader_.Busy(); }
     bool Saving() const { return saving_ != nullptr; }
     const QString& Folder() const { return folder_; }
@@ -125,6 +131,7 @@ class RosterWindow : public QMainWindow {
     void CreateWidgets();
     void CreateActions();
     void UpdateTitle();
+    void UpdateShownCount();
     void ReadingFinished();
     // Fits the columns' widths to their texts in the first rows, up to a width.
     void FitColumns();
@@ -169,6 +176,8 @@ class RosterWindow : public QMainWindow {
     QLabel* emptyLine_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QPushButton* reapply_ = nullptr;
+    QLabel* shownCount_ = nullptr;
+    ColumnHeader* header_ = nullptr;
     QPushButton* cancelSave_ = nullptr;
     BalanceChart* chart_ = nullptr;
     SummaryPanel* summary_ = nullptr;
