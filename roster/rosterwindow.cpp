@@ -44,6 +44,7 @@
 #include "fieldcatalogue.h"
 #include "filelock.h"
 #include "foldersettings.h"
+#include "frozencolumns.h"
 #include "integers.h"
 #include "numbertext.h"
 #include "prompts.h"
@@ -286,6 +287,7 @@ void RosterWindow::CreateWidgets() {
     view_->horizontalHeader()->setResizeContentsPrecision(kRowsMeasuredForWidth);
     view_->horizontalHeader()->viewport()->installEventFilter(this);
     header_ = new ColumnHeader(view_, &model_, &filter_);
+    frozen_ = new FrozenColumns(view_);
     connect(header_, &ColumnHeader::sortRequested, this, [this](const std::vector<SortKey>& keys) {
         filter_.SetSortKeys(keys);
         Reapply();

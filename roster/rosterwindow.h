@@ -36,6 +36,7 @@ namespace roster {
 class BalanceChart;
 class SummaryPanel;
 class ColumnHeader;
+class FrozenColumns;
 
 // The table, with a spreadsheet's keys: Return and Shift+Return move down and up (committing
 // an open cell), Ctrl+Return asks to open the row in the unit editor, Ctrl+Shift+arrows extend
@@ -109,6 +110,7 @@ class RosterWindow : public QMainWindow {
     QLineEdit* FilterBox() const { return filterBox_; }
     BalanceChart* Chart() const { return chart_; }
     SummaryPanel* Summary() const { return summary_; }
+    FrozenColumns* Frozen() const { return frozen_; }
     QLabel* EmptyFolderLine() const { return emptyLine_; }
     QProgressBar* ReadProgress() const { return progress_; }
     QPushButton* ReapplyButton() const { return reapply_; }
@@ -181,6 +183,7 @@ class RosterWindow : public QMainWindow {
     QPushButton* cancelSave_ = nullptr;
     BalanceChart* chart_ = nullptr;
     SummaryPanel* summary_ = nullptr;
+    FrozenColumns* frozen_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QAction* showChart_ = nullptr;
     QAction* removeColumn_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QThread>
@@ -21,6 +22,7 @@
 
 #include "balancechart.h"
 #include "columns.h"
+#include "frozencolumns.h"
 #include "pointcloud.h"
 #include "rosterfixture.h"
 
@@ -45,6 +47,7 @@ class WindowTest : public QObject {
     void chartFollowsFilterAndEditsAndSelectsOnClick();
     void chartCanBeHidden();
     void accessKeysOfTheWindowDiffer();
+    void fileAndNameStayInSightWhileScrolledRight();
     void pasteSaysWhatItChanged_data();
     void pasteSaysWhatItChanged();
     void editedRowsHoldStillUntilSortedAgain();
@@ -311,6 +314,60 @@ void WindowTest::accessKeysOfTheWindowDiffer() {
     QVERIFY(byKey.size() >= 5);  // File, Edit, View and the chart's two boxes
     for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
         QVERIFY2(it.value().size() == 1, qPrintable(it.value().join(", ")));
+}
+
+// Scrolled right, the table keeps File and Name in sight over its left edge; the columns after
+// them pass under it, a cell made current is never left under it, and a click on it goes back
+// to the table's own cell.
+void WindowTest::fileAndNameStayInSightWhileScrolledRight() {
+    ThreeUnits units;
+    auto w = OpenRoster(units.dir.path());
+    w->resize(700, 500);
+    QApplication::processEvents();
+    roster::FrozenColumns* frozen = w->Frozen();
+    QHeaderView* header = w->View()->horizontalHeader();
+    QScrollBar* across = w->View()->horizontalScrollBar();
+    QVERIFY(!frozen->isVisible());
+    // Right arrow after right arrow to the last column.
+    GoToCell(*w, 1, ColumnOfField("Name"));
+    for (int c = 0; c < w->Model().columnCount(); ++c)
+        QTest::keyClick(w->View(), Qt::Key_Right);
+    QApplication::processEvents();
+    QVERIFY(across->value() > 0);
+    QVERIFY(frozen->isVisible());
+    const int width = header->sectionSize(0) + header->sectionSize(1);
+    QCOMPARE(frozen->width(), width + 2);
+    QStringList shown;
+    for (int c = 0; c < frozen->model()->columnCount(); ++c) {
+        if (!frozen->isColumnHidden(c))
+            shown << frozen->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    QCOMPARE(shown, QStringList({"File", "Name"}));
+    // Back to the left, column by column: no current cell is ever under the overlay.
+    const int name = ColumnOfField("Name");
+    while (w->View()->currentIndex().column() != name) {
+        QTest::keyClick(w->View(), Qt::Key_Left);
+        QApplication::processEvents();
+        if (frozen->isVisible()) {
+            QVERIFY2(header->sectionViewportPosition(w->View()->currentIndex().column()) >= width,
+                     qPrintable(header->model()
+                                    ->headerData(w->View()->currentIndex().column(), Qt::Horizontal)
+                                    .toString()));
+        }
+    }
+    QCOMPARE(across->value(), 0);
+    QVERIFY(!frozen->isVisible());
+    // Scrolled right again, a click on the overlay's Name of Wyvern is a click on the table's.
+    across->setValue(across->maximum());
+    QApplication::processEvents();
+    QVERIFY(frozen->isVisible());
+    const QModelIndex wyvern = frozen->model()->index(2, name);
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, frozen->visualRect(wyvern).center());
+    QApplication::processEvents();
+    QCOMPARE(w->View()->currentIndex(), wyvern);
+    QCOMPARE(across->value(), 0);
+    QVERIFY(!frozen->isVisible());
+    QCOMPARE(QApplication::focusWidget(), w->View());
 }
 
 void WindowTest::chartCanBeHidden() {
