@@ -28,7 +28,7 @@ void ExportViewTest::exportsTheRowsAndColumnsShownInTheirOrder() {
     auto w = OpenRoster(units.dir.path());
     QVERIFY(w->Model().SetValues({{0, ColumnOfField("Name"), "=1+1"}}, "Edit").empty());
     QCOMPARE(w->AddComputedColumn({"Per gold", "Strength * 1000 / Cost"}), QString());
-    // Sorted by Cost, highest first; only File, Cost, Per gold and Name shown, in that order.
+    // Sorted by Cost, highest first; only File, Name, Per gold and Cost shown, in that order.
     QHeaderView* header = w->View()->horizontalHeader();
     w->View()->sortByColumn(ColumnOfField("Cost"), Qt::DescendingOrder);
     const int computed = roster::ColumnCount();
@@ -37,7 +37,7 @@ void ExportViewTest::exportsTheRowsAndColumnsShownInTheirOrder() {
                            c == ColumnOfField("Cost") || c == computed;
         header->setSectionHidden(c, !shown);
     }
-    header->moveSection(header->visualIndex(ColumnOfField("Name")), header->count() - 1);
+    header->moveSection(header->visualIndex(computed), header->visualIndex(ColumnOfField("Cost")));
     const QString path = units.dir.filePath("view.csv");
     QCOMPARE(w->ExportView(path), QString());
     const std::vector<csv::Row> rows = csv::Parse(ReadFile(path));
@@ -45,10 +45,10 @@ void ExportViewTest::exportsTheRowsAndColumnsShownInTheirOrder() {
     for (const csv::Row& row : rows)
         cells.push_back(row.cells);
     QCOMPARE(cells, (std::vector<std::vector<std::string>>{
-                        {"File", "Cost", "Per gold", "Name"},
-                        {"c.arm", "1000", "7", "Wyvern"},
-                        {"a.arm", "900", "2.22222", "'=1+1"},
-                        {"b.arm", "80", "62.5", "Knight"},
+                        {"File", "Name", "Per gold", "Cost"},
+                        {"c.arm", "Wyvern", "7", "1000"},
+                        {"a.arm", "'=1+1", "2.22222", "900"},
+                        {"b.arm", "Knight", "62.5", "80"},
                     }));
     QVERIFY(ReadFile(path).find("\r\n") != std::string::npos);
 }
