@@ -21,10 +21,20 @@ void RosterFilter::SetText(const QString& text) {
     invalidate();
 }
 
+void RosterFilter::SetChangedOnly(bool changedOnly) {
+    if (changedOnly == changedOnly_) return;
+    changedOnly_ = changedOnly;
+    invalidate();
+}
+
 bool RosterFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
-    if (folded_.isEmpty() || sourceParent.isValid()) return true;
+    if (sourceParent.isValid()) return true;
+    const BaseState state = model_->BaseStateOf(sourceRow);  // Same when not comparing
+    if (changedOnly_ && model_->Base() && state == BaseState::Same) return false;
+    if (folded_.isEmpty()) return true;
     return model_->SearchText(sourceRow).contains(folded_) ||
-           model_->ComputedTextContains(sourceRow, folded_);
+           model_->ComputedTextContains(sourceRow, folded_) ||
+           BaseStateText(state).contains(folded_);
 }
 
 bool RosterFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const {

@@ -1,5 +1,6 @@
 // Sorting and the filter box: keeps the rows any of whose cells contain the filter's text
-// (ignoring case), and sorts numeric columns as numbers.
+// (ignoring case), and sorts numeric columns as numbers. While the folder is compared with a
+// base folder, "Changed only" keeps just the rows that differ from the base as well.
 #pragma once
 
 #include <QSortFilterProxyModel>
@@ -12,6 +13,8 @@ class RosterFilter : public QSortFilterProxyModel {
   public:
     explicit RosterFilter(RosterModel* model, QObject* parent = nullptr);
     void SetText(const QString& text);
+    void SetChangedOnly(bool changedOnly);
+    bool ChangedOnly() const { return changedOnly_; }
 
   protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
@@ -20,6 +23,7 @@ class RosterFilter : public QSortFilterProxyModel {
   private:
     RosterModel* model_;
     QString folded_;
+    bool changedOnly_ = false;
 };
 
 }  // namespace roster
