@@ -75,7 +75,7 @@ void RosterWindow::UpdateBaseLine() {
             told << QStringLiteral("%1 %2").arg(counts[state]).arg(BaseStateText(state));
     }
     baseLine_->setText(
-        QStringLiteral("Base %1: %2")
+        QStringLiteral("Compared with %1: %2")
             .arg(QDir(base->Folder()).dirName(), told.isEmpty() ? QStringLiteral("no difference")
                                                                 : told.join(QStringLiteral(", "))));
     baseLine_->setToolTip(QStringLiteral("Compared with %1 (read when the comparison began); "

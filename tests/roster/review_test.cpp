@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -179,11 +178,15 @@ class ReviewTest : public QObject {
     void removedRowsAreReadOnlyAndNeverSaved();
     void changedOnlyKeepsTheRowsThatDiffer();
     void stopComparing();
+
+  private:
+    QTemporaryDir settings_;
 };
 
 void ReviewTest::initTestCase() {
-    // The settings of a test run of their own, never the user's.
-    QStandardPaths::setTestModeEnabled(true);
+    // Settings of this run's own, never the user's nor another test program's running beside.
+    QVERIFY(settings_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
 }
 
 void ReviewTest::init() {
@@ -437,9 +440,8 @@ void ReviewTest::compareMarksCellsAndRows() {
     QVERIFY(!(w->Filter().flags(w->Filter().index(3, ColumnOfField("Name"))) & Qt::ItemIsEditable));
     QVERIFY2(Cell(*w, 3, "Name", Qt::ToolTipRole).startsWith("Read only: only in the base folder"),
              qPrintable(Cell(*w, 3, "Name", Qt::ToolTipRole)));
-    QCOMPARE(
-        w->BaseLine()->text(),
-        QString("Base %1: 1 changed, 1 added, 1 removed").arg(QDir(base.dir.path()).dirName()));
+    QCOMPARE(w->BaseLine()->text(), QString("Compared with %1: 1 changed, 1 added, 1 removed")
+                                        .arg(QDir(base.dir.path()).dirName()));
 }
 
 void ReviewTest::compareAgreesWithQuorvelArmDiff() {
@@ -512,9 +514,8 @@ void ReviewTest::markFollowsTheEdits() {
     QCOMPARE(MarkedFields(*w, 1), QStringList());
     QCOMPARE(Cell(*w, 1, "Strength", Qt::ToolTipRole), QString("Changed, not saved; Saved: 5"));
     QCOMPARE(w->Filter().index(1, baseColumn).data().toString(), QString("changed"));  // Opaque1
-    QTRY_COMPARE(
-        w->BaseLine()->text(),
-        QString("Base %1: 2 changed, 1 added, 1 removed").arg(QDir(base.dir.path()).dirName()));
+    QTRY_COMPARE(w->BaseLine()->text(), QString("Compared with %1: 2 changed, 1 added, 1 removed")
+                                            .arg(QDir(base.dir.path()).dirName()));
 }
 
 void ReviewTest::removedRowsAreReadOnlyAndNeverSaved() {
