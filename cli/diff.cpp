@@ -16,6 +16,7 @@
 #include "messages.h"
 #include "output.h"
 #include "record.h"
+#include "recorddiff.h"
 
 namespace cli {
 
@@ -54,33 +55,14 @@ bool Read(const army::ListedArmyFile& file, army::TArmyRecord& rec) {
     }
 }
 
-// The record fields (all of them, the derived and uninterpreted ones too) whose bytes differ
-// and that no line of `changes` names, in file order: a difference the shown values do not
-// tell, so that none goes unreported.
-std::vector<std::string> UnshownDifferences(const army::TArmyRecord& base,
-                                            const army::TArmyRecord& mod,
-                                            const std::vector<FieldChange>& changes) {
-    std::vector<std::string> fields;
-    for (const army::ArmyField& field : army::ArmyFields::All) {
-        const bool told = std::ranges::any_of(changes, [&](const FieldChange& change) {
-            return change.field->field.offset == field.offset;
-        });
-        if (!told &&
-            !std::ranges::equal(army::FieldBytes(base, field), army::FieldBytes(mod, field))) {
-            fields.emplace_back(field.name);
-        }
-    }
-    return fields;
-}
-
 // Prints how the mod's record of a file differs from the base's. Returns whether it does.
 bool PrintDifferences(const std::string& name, const army::TArmyRecord& base,
                       const army::TArmyRecord& mod) {
     if (SameBytes(base, mod)) return false;
-    const std::vector<FieldChange> changes = ChangedFields(base, mod);
-    for (const FieldChange& change : changes)
-        std::cout << Printable(name) << ": " << change.line << '\n';
-    const std::vector<std::string> unshown = UnshownDifferences(base, mod, changes);
+    const std::vector<army::ShownDifference> shown = army::ShownDifferences(base, mod);
+    for (const army::ShownDifference& difference : shown)
+        std::cout << Printable(name) << ": " << ChangeLine(difference) << '\n';
+    const std::vector<std::string_view> unshown = army::UnshownDifferences(base, mod, shown);
     if (!unshown.empty()) {
         std::cout << Printable(name) << ": bytes the editor does not show differ in ";
         for (std::size_t i = 0; i < unshown.size(); ++i)

@@ -7,6 +7,7 @@
 #include "fieldcatalogue.h"
 #include "messages.h"
 #include "record.h"
+#include "recorddiff.h"
 
 namespace cli {
 
@@ -18,7 +19,7 @@ bool ApplyOrReport(army::TArmyRecord& rec, const EditField& field, const std::st
 }
 
 bool SameBytes(const army::TArmyRecord& a, const army::TArmyRecord& b) {
-    return std::ranges::equal(army::RecordBytes(a), army::RecordBytes(b));
+    return army::SameRecord(a, b);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "fieldcatalogue.h"
 #include "messages.h"
 #include "record.h"
+#include "recorddiff.h"
 
 namespace cli {
 
@@ -121,17 +122,16 @@ std::string JsonObject(const LoadedFile& file, bool raw) {
     return out + "}";
 }
 
+std::string ChangeLine(const army::ShownDifference& difference) {
+    return std::string(difference.field->column) + ": '" + Printable(difference.before) + "' -> '" +
+           Printable(difference.after) + "'";
+}
+
 std::vector<FieldChange> ChangedFields(const army::TArmyRecord& before,
                                        const army::TArmyRecord& after) {
     std::vector<FieldChange> changes;
-    for (const EditField& f : EditFields()) {
-        const std::string old = army::ShowValue(before, f).text;
-        const std::string now = army::ShowValue(after, f).text;
-        if (old != now) {
-            changes.push_back({&f, std::string(f.column) + ": '" + Printable(old) + "' -> '" +
-                                       Printable(now) + "'"});
-        }
-    }
+    for (const army::ShownDifference& d : army::ShownDifferences(before, after))
+        changes.push_back({d.field, ChangeLine(d)});
     return changes;
 }
 

@@ -8,6 +8,7 @@
 #include "commandfields.h"
 #include "gather.h"
 #include "record.h"
+#include "recorddiff.h"
 
 namespace cli {
 
@@ -27,8 +28,9 @@ struct FieldChange {
     const EditField* field;
     std::string line;
 };
-// Each field the editor shows whose value differs from `before` to `after`, in file order:
-// what import --dry-run and diff print.
+std::string ChangeLine(const army::ShownDifference& difference);
+// Each field the editor shows whose value differs from `before` to `after`, in file order
+// (army::ShownDifferences): what import --dry-run and diff print.
 std::vector<FieldChange> ChangedFields(const army::TArmyRecord& before,
                                        const army::TArmyRecord& after);
 

@@ -263,7 +263,8 @@ void BalanceChart::Refresh() {
     double xLeast = 0, yLeast = 0;  // the least positive values, for a logarithmic axis
     for (int r = 0; r < filter_->rowCount(); ++r) {
         const int row = filter_->mapToSource(filter_->index(r, 0)).row();
-        if (!model_->Unit(row).Readable()) continue;
+        // A base folder's removed row is none of the folder's units.
+        if (!model_->Unit(row).Readable() || model_->IsRemovedRow(row)) continue;
         const QVariant xValue = model_->index(row, xColumn).data(kNumberRole);
         const QVariant yValue = model_->index(row, yColumn).data(kNumberRole);
         if (!xValue.isValid() || !yValue.isValid()) continue;  // a computed value that is none

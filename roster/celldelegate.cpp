@@ -5,7 +5,9 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPolygon>
 #include <QRegularExpression>
 
 #include "codepage.h"
@@ -15,6 +17,7 @@
 #include "inputrules.h"
 #include "numbertext.h"
 #include "record.h"
+#include "rostermodel.h"
 #include "storedtext.h"
 #include "utf8text.h"
 
@@ -26,6 +29,9 @@ namespace {
 
 // Lines the description's editor shows at once.
 constexpr int kDescriptionLines = 5;
+// The mark of a cell that differs from the base folder's: a triangle in its top left corner.
+const QColor kBaseMarkColour(0, 90, 200);
+constexpr int kBaseMarkSize = 7;
 
 // The numeric key filter of a cell: the window's filter, except that Return, Enter and Escape
 // reach the table, which ends the edit with them.
@@ -176,6 +182,20 @@ QWidget* CellDelegate::NumberEditor(QWidget* parent, const army::EditField& fiel
         }
     });
     return edit;
+}
+
+void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, option, index);
+    if (!index.data(kBaseDiffersRole).toBool()) return;
+    const QPoint corner = option.rect.topLeft();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(kBaseMarkColour);
+    painter->drawPolygon(
+        QPolygon({corner, corner + QPoint(kBaseMarkSize, 0), corner + QPoint(0, kBaseMarkSize)}));
+    painter->restore();
 }
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,

@@ -6,6 +6,8 @@
 // A cell never opens a message box: a pasted text a numeric cell cannot take is refused on the
 // spot (the cell keeps its last valid text) and said in one line through refused(). Return and
 // Enter end the edit of a one-line cell and ask to move down (Shift: up) through moveRequested().
+// A cell whose value differs from the base folder's has a mark in its top left corner, apart
+// from the background that marks an unsaved edit, so that a cell can show both.
 #pragma once
 
 #include <QStyledItemDelegate>
@@ -23,6 +25,8 @@ class CellDelegate : public QStyledItemDelegate {
 
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;

@@ -14,6 +14,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "reviewdialog.h"
+
 namespace roster {
 
 namespace {
@@ -102,6 +104,12 @@ std::optional<std::vector<bool>> ResolveConflicts(QWidget* parent, const QString
     return AskConflictDialog(parent, files);
 }
 
+bool ConfirmSave(QWidget* parent, const QString& question, const std::vector<FileChanges>& files) {
+    if (Replacement<ConfirmSaveFunction>())
+        return Replacement<ConfirmSaveFunction>()(parent, question, files);
+    return AskSaveDialog(parent, question, files);
+}
+
 std::optional<qint64> StartUnitEditor(const QString& path) {
     if (Replacement<StartEditorFunction>()) return Replacement<StartEditorFunction>()(path);
     qint64 pid = 0;
@@ -119,6 +127,10 @@ void SetWarningFunction(WarningFunction f) {
 
 void SetResolveFunction(ResolveFunction f) {
     Replacement<ResolveFunction>() = std::move(f);
+}
+
+void SetConfirmSaveFunction(ConfirmSaveFunction f) {
+    Replacement<ConfirmSaveFunction>() = std::move(f);
 }
 
 void SetStartEditorFunction(StartEditorFunction f) {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "changelist.h"
+
 class QWidget;
 
 namespace roster {
@@ -27,6 +29,9 @@ void ShowWarning(QWidget* parent, const QString& message);
 // (dropping the row's edits). One entry per file, true for "Keep mine"; nothing when the user
 // cancelled the save.
 std::optional<std::vector<bool>> ResolveConflicts(QWidget* parent, const QStringList& files);
+// Asks whether to save, the files' changes listed under the question: true for Save, false for
+// Cancel.
+bool ConfirmSave(QWidget* parent, const QString& question, const std::vector<FileChanges>& files);
 // Starts the unit editor on the file, detached from the roster: its process id, or nothing when
 // it could not be started.
 std::optional<qint64> StartUnitEditor(const QString& path);
@@ -35,11 +40,14 @@ using AskFunction = std::function<Answer(QWidget* parent, const QString& questio
 using WarningFunction = std::function<void(QWidget* parent, const QString& message)>;
 using ResolveFunction =
     std::function<std::optional<std::vector<bool>>(QWidget* parent, const QStringList& files)>;
+using ConfirmSaveFunction = std::function<bool(QWidget* parent, const QString& question,
+                                               const std::vector<FileChanges>& files)>;
 using StartEditorFunction = std::function<std::optional<qint64>(const QString& path)>;
 // Replacements, for tests. An empty function restores the real one.
 void SetAskFunction(AskFunction f);
 void SetWarningFunction(WarningFunction f);
 void SetResolveFunction(ResolveFunction f);
+void SetConfirmSaveFunction(ConfirmSaveFunction f);
 void SetStartEditorFunction(StartEditorFunction f);
 
 // The unit editor program: the one beside the roster's own program (installed, or in the build

@@ -50,6 +50,12 @@ void RosterFilter::SetColumnFilter(int column, const ColumnFilter& filter) {
     HeadersChanged();
 }
 
+void RosterFilter::SetChangedOnly(bool changedOnly) {
+    if (changedOnly == changedOnly_) return;
+    changedOnly_ = changedOnly;
+    invalidate();
+}
+
 void RosterFilter::ClearColumnFilter(int column) {
     if (columnFilters_.erase(column) == 0) return;
     invalidate();
@@ -143,8 +149,11 @@ void RosterFilter::ColumnsRemoved(int first, int last) {
 
 bool RosterFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     if (sourceParent.isValid()) return true;
+    const BaseState state = model_->BaseStateOf(sourceRow);  // Same when not comparing
+    if (changedOnly_ && model_->Base() && state == BaseState::Same) return false;
     if (!folded_.isEmpty() && !model_->SearchText(sourceRow).contains(folded_) &&
-        !model_->ComputedTextContains(sourceRow, folded_)) {
+        !model_->ComputedTextContains(sourceRow, folded_) &&
+        !BaseStateText(state).contains(folded_)) {
         return false;
     }
     for (const auto& [column, filter] : columnFilters_) {

@@ -1,8 +1,9 @@
 // Sorting and filtering the roster's rows. The filter box keeps the rows any of whose cells
 // contain its text (ignoring case); each column may have a filter of its own (columnfilter.h);
-// a row is shown when it passes them all. The rows are sorted by one or more keys, each a
-// column and an order: ties of a key are ordered by the next one; numeric columns sort as
-// numbers.
+// while the folder is compared with a base folder, "Changed only" keeps just the rows that
+// differ from the base; a row is shown when it passes them all. The rows are sorted by one or more
+// keys, each a column and an order: ties of a key are ordered by the next one; numeric columns sort
+// as numbers.
 #pragma once
 
 #include <QSortFilterProxyModel>
@@ -27,6 +28,8 @@ class RosterFilter : public QSortFilterProxyModel {
   public:
     explicit RosterFilter(RosterModel* model, QObject* parent = nullptr);
     void SetText(const QString& text);
+    void SetChangedOnly(bool changedOnly);
+    bool ChangedOnly() const { return changedOnly_; }
 
     // Column filters, by the model's column.
     void SetColumnFilter(int column, const ColumnFilter& filter);
@@ -63,6 +66,7 @@ class RosterFilter : public QSortFilterProxyModel {
     QString folded_;
     std::map<int, ColumnFilter> columnFilters_;
     std::vector<SortKey> keys_{{0, Qt::AscendingOrder}};
+    bool changedOnly_ = false;
 };
 
 }  // namespace roster

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFile>
 #include <QFont>
+#include <QStringList>
 #include <QUndoCommand>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "columns.h"
 #include "fieldcatalogue.h"
 #include "record.h"
+#include "recorddiff.h"
 #include "utf8text.h"
 
 namespace roster {
@@ -38,6 +40,13 @@ bool CellEdited(const UnitFile& unit, int column) {
 QString FirstLine(const QString& text) {
     const qsizetype end = text.indexOf(u'\n');
     return end < 0 ? text : text.left(end) + QStringLiteral(" \u2026");
+}
+
+// The base's file to compare a readable row with, or nullptr.
+const UnitFile* ComparableBase(const std::optional<BaseFolder>& base, const UnitFile& unit) {
+    if (!base || !unit.Readable()) return nullptr;
+    const UnitFile* match = base->Match(unit);
+    return match && match->Readable() ? match : nullptr;
 }
 
 QString WindowShowsTip(const std::string& windowShows) {
@@ -104,6 +113,12 @@ std::string CellUtf8(const UnitFile& unit, int column) {
 
 }  // namespace
 
+QString FieldText(const army::TArmyRecord& rec, int column) {
+    QString text = qtfront::FromUtf8(army::ShowValue(rec, FieldOfColumn(column)).text);
+    text.remove(u'\r');
+    return text.replace(u'\n', QStringLiteral(" \u21B5 "));
+}
+
 QString CellText(const UnitFile& unit, int column) {
     return column == kFileColumn ? unit.fileName : qtfront::FromUtf8(CellUtf8(unit, column));
 }
@@ -146,17 +161,24 @@ RosterModel::RosterModel(QObject* parent) : QAbstractTableModel(parent) {
 }
 
 int RosterModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(units_.size());
+    return parent.isValid() ? 0 : static_cast<int>(units_.size() + removed_.size());
 }
 
 int RosterModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount() + static_cast<int>(computed_.size());
+    return parent.isValid() ? 0
+                            : ColumnCount() + static_cast<int>(computed_.size()) + (base_ ? 1 : 0);
 }
 
 QVariant RosterModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
     if (IsComputedColumn(index.column())) return ComputedData(index.row(), index.column(), role);
+    if (index.column() == BaseColumn()) return BaseData(index.row(), role);
     const UnitFile& unit = Unit(index.row());
+    if (IsRemovedRow(index.row()) && index.column() == kFileColumn && role == Qt::FontRole) {
+        QFont struckOut;
+        struckOut.setStrikeOut(true);
+        return struckOut;
+    }
     if (!unit.Readable()) return ErrorRowData(unit, index.column(), role);
     if (!unit.readOnly.isEmpty()) {
         if (role == Qt::ForegroundRole) return QBrush(kReadOnlyColour);
@@ -219,11 +241,13 @@ QVariant RosterModel::CellData(const UnitFile& unit, int column, int role) const
             if (lines && role == Qt::ToolTipRole && shown.text.find('\n') != std::string::npos) {
                 tip = qtfront::FromUtf8(shown.text) + (tip.isEmpty() ? QString() : u'\n' + tip);
             }
-            if (roster::CellEdited(unit, column)) {
-                tip += (tip.isEmpty() ? QString() : QStringLiteral("; ")) +
-                       QStringLiteral("Changed, not saved");
-            }
+            if (const QString differences = DifferenceTip(unit, column); !differences.isEmpty())
+                tip += (tip.isEmpty() ? QString() : QStringLiteral("; ")) + differences;
             return tip.isEmpty() ? QVariant() : QVariant(tip);
+        }
+        case kBaseDiffersRole: {
+            const UnitFile* base = ComparableBase(base_, unit);
+            return base != nullptr && army::ShownValueDiffers(base->saved, unit.edited, field);
         }
         case Qt::BackgroundRole:
             return roster::CellEdited(unit, column) ? QVariant(QBrush(kEditedCellColour))
@@ -231,6 +255,89 @@ QVariant RosterModel::CellData(const UnitFile& unit, int column, int role) const
         default:
             return {};
     }
+}
+
+QString RosterModel::DifferenceTip(const UnitFile& unit, int column) const {
+    QStringList parts;
+    if (roster::CellEdited(unit, column)) {
+        parts << QStringLiteral("Changed, not saved")
+              << QStringLiteral("Saved: ") + FieldText(unit.saved, column);
+    }
+    const UnitFile* base = ComparableBase(base_, unit);
+    if (base && army::ShownValueDiffers(base->saved, unit.edited, FieldOfColumn(column)))
+        parts << QStringLiteral("Base: ") + FieldText(base->saved, column);
+    return parts.join(QStringLiteral("; "));
+}
+
+QVariant RosterModel::BaseData(int row, int role) const {
+    const UnitFile& unit = Unit(row);
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return BaseStateText(BaseStateOf(row));
+        case Qt::ToolTipRole:
+        case Qt::AccessibleDescriptionRole:
+            return IsRemovedRow(row) ? QStringLiteral("Removed: ") + RemovedReason()
+                                     : base_->Explanation(unit);
+        case Qt::ForegroundRole:
+            return IsRemovedRow(row) ? QVariant(QBrush(kReadOnlyColour)) : QVariant();
+        default:
+            return {};
+    }
+}
+
+BaseState RosterModel::BaseStateOf(int row) const {
+    if (!base_) return BaseState::Same;
+    return IsRemovedRow(row) ? BaseState::Removed : base_->StateOf(Unit(row));
+}
+
+void RosterModel::CompareWith(BaseFolder base) {
+    const bool columnAdded = !base_;
+    if (columnAdded) beginInsertColumns({}, columnCount(), columnCount());
+    base_ = std::move(base);
+    if (columnAdded) endInsertColumns();
+    UpdateRemovedRows();
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    emit headerDataChanged(Qt::Horizontal, BaseColumn(), BaseColumn());
+}
+
+void RosterModel::StopComparing() {
+    if (!base_) return;
+    if (!removed_.empty()) {
+        beginRemoveRows({}, FileRowCount(), rowCount() - 1);
+        removed_.clear();
+        removedSearch_.clear();
+        endRemoveRows();
+    }
+    beginRemoveColumns({}, BaseColumn(), BaseColumn());
+    base_.reset();
+    endRemoveColumns();
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void RosterModel::UpdateRemovedRows() {
+    if (!base_) return;
+    std::vector<std::string> names;
+    names.reserve(units_.size());
+    for (const UnitFile& unit : units_)
+        names.push_back(FileNameBytes(unit.path));
+    std::sort(names.begin(), names.end());
+    std::vector<UnitFile> removed = base_->RemovedRows(names);
+    const auto samePath = [](const UnitFile& a, const UnitFile& b) { return a.path == b.path; };
+    if (std::equal(removed.begin(), removed.end(), removed_.begin(), removed_.end(), samePath))
+        return;
+    if (!removed_.empty()) {
+        beginRemoveRows({}, FileRowCount(), rowCount() - 1);
+        removed_.clear();
+        removedSearch_.clear();
+        endRemoveRows();
+    }
+    if (removed.empty()) return;
+    beginInsertRows({}, FileRowCount(), FileRowCount() + static_cast<int>(removed.size()) - 1);
+    removed_ = std::move(removed);
+    for (const UnitFile& unit : removed_)
+        removedSearch_.push_back(SearchTextOf(unit));
+    endInsertRows();
 }
 
 QVariant RosterModel::ErrorRowData(const UnitFile& unit, int column, int role) const {
@@ -253,6 +360,14 @@ QVariant RosterModel::headerData(int section, Qt::Orientation orientation, int r
         if (role == Qt::ToolTipRole) return QStringLiteral("Computed: ") + c.expression;
         return {};
     }
+    if (orientation == Qt::Horizontal && section == BaseColumn()) {
+        if (role == Qt::DisplayRole) return QStringLiteral("Base");
+        if (role == Qt::ToolTipRole) {
+            return QStringLiteral("How each file stands against the base folder %1")
+                .arg(base_->Folder());
+        }
+        return {};
+    }
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
@@ -262,7 +377,7 @@ QVariant RosterModel::headerData(int section, Qt::Orientation orientation, int r
 
 Qt::ItemFlags RosterModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.column() != kFileColumn && !IsComputedColumn(index.column()) &&
+    if (index.isValid() && index.column() != kFileColumn && index.column() < ColumnCount() &&
         Unit(index.row()).Savable() && !locked_) {
         f |= Qt::ItemIsEditable;
     }
@@ -279,6 +394,8 @@ bool RosterModel::setData(const QModelIndex& index, const QVariant& value, int r
 void RosterModel::Clear() {
     beginResetModel();
     units_.clear();
+    removed_.clear();
+    removedSearch_.clear();
     reloads_.clear();
     firstRowOfFile_.clear();
     searchText_.clear();
@@ -292,7 +409,7 @@ void RosterModel::Clear() {
 
 void RosterModel::Append(std::vector<UnitFile> units, std::vector<QString> searchTexts) {
     if (units.empty()) return;
-    const int first = rowCount();
+    const int first = FileRowCount();
     beginInsertRows({}, first, first + static_cast<int>(units.size()) - 1);
     for (UnitFile& unit : units)
         units_.push_back(std::move(unit));
@@ -301,7 +418,7 @@ void RosterModel::Append(std::vector<UnitFile> units, std::vector<QString> searc
     searchText_.resize(units_.size());
     reloads_.resize(units_.size());
     std::vector<int> remarked;
-    for (int row = first; row < rowCount(); ++row) {
+    for (int row = first; row < FileRowCount(); ++row) {
         if (const int other = MarkSecondName(row); other >= 0) remarked.push_back(other);
     }
     endInsertRows();
@@ -358,7 +475,7 @@ void RosterModel::RenameUnit(int row, const std::string& path) {
 }
 
 int RosterModel::RowOfPath(const std::string& path) const {
-    for (int row = 0; row < rowCount(); ++row) {
+    for (int row = 0; row < FileRowCount(); ++row) {
         if (Unit(row).path == path) return row;
     }
     return -1;
@@ -418,6 +535,7 @@ void RosterModel::KeepEditsOver(int row, UnitFile current) {
 bool RosterModel::SetCellBytes(const std::vector<CellBytes>& cells, const QString& stepName) {
     std::vector<FieldChange> changes;
     for (const CellBytes& cell : cells) {
+        if (cell.row < 0 || cell.row >= FileRowCount()) continue;  // a base's removed row
         std::string before = FieldBytesOf(Unit(cell.row).edited, cell.column);
         if (before.size() != cell.bytes.size() || before == cell.bytes) continue;
         changes.push_back({cell.row, cell.column, std::move(before), cell.bytes});
@@ -448,6 +566,9 @@ bool RosterModel::SortsBefore(int row, int otherRow, int column) const {
         // An empty value (none, or an unreadable row) comes first, as an empty text would.
         return ComputedValue(row, column) < ComputedValue(otherRow, column);
     }
+    if (column == BaseColumn()) {
+        return BaseStateText(BaseStateOf(row)) < BaseStateText(BaseStateOf(otherRow));
+    }
     const UnitFile& a = Unit(row);
     const UnitFile& b = Unit(otherRow);
     if (IsNumberColumn(column) && a.Readable() && b.Readable()) {
@@ -458,7 +579,7 @@ bool RosterModel::SortsBefore(int row, int otherRow, int column) const {
 }
 
 void RosterModel::AddComputedColumn(ComputedColumn column, std::unique_ptr<Formula> formula) {
-    const int at = columnCount();
+    const int at = ColumnCount() + static_cast<int>(computed_.size());  // before the Base column
     beginInsertColumns({}, at, at);
     computed_.push_back({std::move(column), std::move(formula), {}, true});
     endInsertColumns();
@@ -478,7 +599,7 @@ std::vector<ComputedColumn> RosterModel::ComputedColumns() const {
 }
 
 bool RosterModel::IsComputedColumn(int column) const {
-    return column >= ColumnCount() && column < columnCount();
+    return column >= ColumnCount() && column < ColumnCount() + static_cast<int>(computed_.size());
 }
 
 bool RosterModel::IsNumeric(int column) const {
@@ -492,10 +613,10 @@ const RosterModel::Computed& RosterModel::ComputedOf(int column) const {
 std::optional<double> RosterModel::ComputedValue(int row, int column) const {
     const Computed& c = ComputedOf(column);
     if (c.stale) {
-        c.values.resize(units_.size());
-        for (std::size_t r = 0; r < units_.size(); ++r) {
-            c.values[r] =
-                units_[r].Readable() ? c.formula->Evaluate(units_[r].edited) : std::nullopt;
+        c.values.resize(static_cast<std::size_t>(rowCount()));
+        for (int r = 0; r < rowCount(); ++r) {
+            c.values[static_cast<std::size_t>(r)] =
+                Unit(r).Readable() ? c.formula->Evaluate(Unit(r).edited) : std::nullopt;
         }
         c.stale = false;
     }
@@ -503,7 +624,7 @@ std::optional<double> RosterModel::ComputedValue(int row, int column) const {
 }
 
 bool RosterModel::ComputedTextContains(int row, const QString& folded) const {
-    for (int column = ColumnCount(); column < columnCount(); ++column) {
+    for (int column = ColumnCount(); IsComputedColumn(column); ++column) {
         if (ComputedText(ComputedValue(row, column)).contains(folded)) return true;
     }
     return false;
@@ -528,6 +649,7 @@ QVariant RosterModel::ComputedData(int row, int column, int role) const {
 }
 
 const QString& RosterModel::SearchText(int row) const {
+    if (IsRemovedRow(row)) return removedSearch_[static_cast<std::size_t>(row - FileRowCount())];
     std::optional<QString>& cached = searchText_[static_cast<std::size_t>(row)];
     if (!cached) cached = SearchTextOf(Unit(row));
     return *cached;

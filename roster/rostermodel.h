@@ -20,14 +20,17 @@
 #include <string>
 #include <vector>
 
+#include "basefolder.h"
 #include "formula.h"
 #include "record.h"
 #include "unitfile.h"
 
 namespace roster {
 
-// The role beyond Qt's: the record number a numeric column holds.
+// The roles beyond Qt's: the record number a numeric column holds; and, while the folder is
+// compared with a base folder, whether a field's cell shows another value than the base's file.
 inline constexpr int kNumberRole = Qt::UserRole;
+inline constexpr int kBaseDiffersRole = Qt::UserRole + 1;
 
 // A column computed from each row's number fields, after the fields' columns: its title and
 // its expression (see formula.h).
@@ -61,6 +64,9 @@ struct Refusal {
 
 // The text a cell shows.
 QString CellText(const UnitFile& unit, int column);
+// A field's value in a record as its cell shows it, on one line (a line break shown as an arrow):
+// for the lines that tell a value, the review's and the tooltips' "Saved:" and "Base:".
+QString FieldText(const army::TArmyRecord& rec, int column);
 // Every cell's text of a row, case-folded, for the filter; a character no cell holds separates
 // the cells, so that no match spans two of them.
 QString SearchTextOf(const UnitFile& unit);
@@ -84,7 +90,13 @@ class RosterModel : public QAbstractTableModel {
     void Clear();
     // Adds rows, with their filter texts when they are ready (else they are made when needed).
     void Append(std::vector<UnitFile> units, std::vector<QString> searchTexts = {});
-    const UnitFile& Unit(int row) const { return units_[static_cast<std::size_t>(row)]; }
+    const UnitFile& Unit(int row) const {
+        const auto r = static_cast<std::size_t>(row);
+        return r < units_.size() ? units_[r] : removed_[r - units_.size()];
+    }
+    // The rows of the folder's files, before the base's removed rows (see CompareWith).
+    int FileRowCount() const { return static_cast<int>(units_.size()); }
+    bool IsRemovedRow(int row) const { return row >= FileRowCount(); }
     // Replaces a row with the file as just saved by the roster, edits and all.
     void ReplaceUnit(int row, UnitFile unit);
     // Marks rows saved: each now holds the record its file was just written with (and that
@@ -120,6 +132,20 @@ class RosterModel : public QAbstractTableModel {
     // Whether one of the row's computed cells shows text containing `folded` (case-folded).
     bool ComputedTextContains(int row, const QString& folded) const;
 
+    // Comparing with a base folder: each field's cell that shows another value than the base's
+    // file of its name is marked (kBaseDiffersRole) and its tooltip gives the base's value; the
+    // base's files no row shows are greyed read-only rows after the folder's (kept so by
+    // UpdateRemovedRows); and a Base column after the others says how each row stands.
+    void CompareWith(BaseFolder base);
+    void StopComparing();
+    const BaseFolder* Base() const { return base_ ? &*base_ : nullptr; }
+    // The Base column, or -1 when not comparing.
+    int BaseColumn() const { return base_ ? columnCount() - 1 : -1; }
+    BaseState BaseStateOf(int row) const;
+    // Makes the removed rows those of the base's files that no file row's name has, after rows
+    // were added or renamed.
+    void UpdateRemovedRows();
+
     // Edits. All values that the fields' rules accept become one undoable step; the others are
     // returned, their cells unchanged.
     std::vector<Refusal> SetValues(const std::vector<CellValue>& values, const QString& stepName);
@@ -152,6 +178,9 @@ class RosterModel : public QAbstractTableModel {
   private:
     QVariant CellData(const UnitFile& unit, int column, int role) const;
     QVariant ErrorRowData(const UnitFile& unit, int column, int role) const;
+    QVariant BaseData(int row, int role) const;
+    // The tooltip's lines for a field's cell that differs from its saved value or the base's.
+    QString DifferenceTip(const UnitFile& unit, int column) const;
     void CountEdits(bool before, bool after);
     // Marks a row read-only when its file is one another row already shows under another name;
     // returns the other row when it is that row that became the read-only one, else -1.
@@ -170,6 +199,9 @@ class RosterModel : public QAbstractTableModel {
     QVariant ComputedData(int row, int column, int role) const;
 
     std::vector<UnitFile> units_;
+    std::optional<BaseFolder> base_;
+    std::vector<UnitFile> removed_;  // the base's files no row shows, while comparing
+    std::vector<QString> removedSearch_;
     std::vector<Computed> computed_;
     std::vector<unsigned> reloads_;
     std::map<std::pair<std::uint64_t, std::uint64_t>, int> firstRowOfFile_;  // by device, inode

@@ -36,6 +36,7 @@
 #include "armyfolder.h"
 #include "balancechart.h"
 #include "celldelegate.h"
+#include "changelist.h"
 #include "columnheader.h"
 #include "columns.h"
 #include "computeddialog.h"
@@ -50,6 +51,7 @@
 #include "prompts.h"
 #include "record.h"
 #include "recovery.h"
+#include "reviewdialog.h"
 #include "summary.h"
 #include "transaction.h"
 #include "tsv.h"
@@ -225,6 +227,13 @@ RosterWindow::RosterWindow(const QString& folder, QWidget* parent) : QMainWindow
     connect(&model_, &RosterModel::editsChanged, this, [this] {
         if (!recoveryPending_) keepRecovery_.start();
     });
+    countBase_.setSingleShot(true);
+    connect(&countBase_, &QTimer::timeout, this, &RosterWindow::UpdateBaseLine);
+    const auto countBase = [this] { countBase_.start(); };
+    connect(&model_, &QAbstractItemModel::dataChanged, this, countBase);
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, countBase);
+    connect(&model_, &QAbstractItemModel::rowsRemoved, this, countBase);
+    connect(&model_, &QAbstractItemModel::modelReset, this, countBase);
     connect(&loader_, &FolderLoader::progress, this, [this](int done, int total) {
         progress_->setRange(0, total);
         progress_->setValue(done);
@@ -354,6 +363,10 @@ void RosterWindow::CreateWidgets() {
     reapply_->hide();
     connect(reapply_, &QPushButton::clicked, this, &RosterWindow::Reapply);
     statusBar()->addPermanentWidget(reapply_);
+    baseLine_ = new QLabel;
+    baseLine_->setObjectName(QStringLiteral("baseLine"));
+    baseLine_->hide();
+    statusBar()->addPermanentWidget(baseLine_);
     progress_ = new QProgressBar;
     progress_->setObjectName(QStringLiteral("readProgress"));
     progress_->setMaximumWidth(200);
@@ -391,6 +404,15 @@ void RosterWindow::CreateActions() {
     QAction* revertRows = action(file, QStringLiteral("Revert Selected &Rows"), {},
                                  &RosterWindow::RevertSelectedRows);
     revertRows->setObjectName(QStringLiteral("revertRows"));
+    action(file, QStringLiteral("Re&view Changes..."), {}, &RosterWindow::ReviewChanges)
+        ->setObjectName(QStringLiteral("reviewChanges"));
+    file->addSeparator();
+    action(file, QStringLiteral("Compare &With Folder..."), {}, &RosterWindow::ChooseBaseFolder)
+        ->setObjectName(QStringLiteral("compareWithFolder"));
+    stopComparing_ =
+        action(file, QStringLiteral("Stop &Comparing"), {}, &RosterWindow::StopComparing);
+    stopComparing_->setObjectName(QStringLiteral("stopComparing"));
+    stopComparing_->setEnabled(false);
     file->addSeparator();
     QAction* open =
         action(file, QStringLiteral("Open in &Unit Editor"),
@@ -460,6 +482,17 @@ void RosterWindow::CreateActions() {
     showChart_->setCheckable(true);
     showChart_->setChecked(true);
     connect(showChart_, &QAction::toggled, chart_, &QWidget::setVisible);
+    viewMenu->addSeparator();
+    changedOnly_ = viewMenu->addAction(QStringLiteral("Changed &Only"));
+    changedOnly_->setObjectName(QStringLiteral("changedOnly"));
+    changedOnly_->setToolTip(QStringLiteral("Only the rows that differ from the base folder"));
+    changedOnly_->setCheckable(true);
+    changedOnly_->setEnabled(false);
+    connect(changedOnly_, &QAction::toggled, this, [this](bool on) {
+        view_->CommitEdit();
+        filter_.SetChangedOnly(on);
+        reapply_->hide();
+    });
 
     connect(view_, &QWidget::customContextMenuRequested, this, [=, this](const QPoint& pos) {
         if (!view_->indexAt(pos).isValid()) return;
@@ -541,6 +574,27 @@ bool RosterWindow::OpenFolder(const QString& folder) {
     return true;
 }
 
+void RosterWindow::ReviewChanges() {
+    view_->CommitEdit();
+    if (!review_) {
+        review_ = new ReviewDialog(model_, {undo_, redo_}, this);
+        connect(review_, &ReviewDialog::cellChosen, this, [this](int row, int column) {
+            const QModelIndex index = filter_.mapFromSource(model_.index(row, column));
+            if (!index.isValid()) {
+                Say(QStringLiteral("%1 is filtered out").arg(model_.Unit(row).fileName));
+                return;
+            }
+            view_->setCurrentIndex(index);
+            view_->scrollTo(index);
+            activateWindow();
+        });
+    }
+    review_->Refresh();
+    review_->show();
+    review_->raise();
+    review_->activateWindow();
+}
+
 void RosterWindow::AddColumn() {
     ComputedColumnDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted) return;
@@ -565,7 +619,8 @@ void RosterWindow::RemoveColumn() {
 }
 
 void RosterWindow::ShowFolderColumns() {
-    for (int c = model_.columnCount() - 1; model_.IsComputedColumn(c); --c)
+    for (auto c = ColumnCount() + static_cast<int>(model_.ComputedColumns().size()) - 1;
+         c >= ColumnCount(); --c)
         model_.RemoveComputedColumn(c);
     QString problem;
     const std::vector<ComputedColumn> kept = ReadFolderColumns(folder_, problem);
@@ -607,6 +662,7 @@ void RosterWindow::ReadingFinished() {
     Say((rows == 1 ? QStringLiteral("1 army file") : QStringLiteral("%1 army files").arg(rows)) +
         (columnsNote_.isEmpty() ? QString() : QStringLiteral("; ") + columnsNote_));
     chart_->SetPaused(false);
+    model_.UpdateRemovedRows();
     Reapply();
     OfferRecovery();
 }
@@ -639,7 +695,8 @@ void RosterWindow::UpdateTitle() {
 
 void RosterWindow::MarkStale() {
     const bool sorted = filter_.SortKeys().front().column != kFileColumn;
-    const bool filtered = !filterBox_->text().isEmpty() || filter_.HasColumnFilters();
+    const bool filtered =
+        !filterBox_->text().isEmpty() || filter_.HasColumnFilters() || filter_.ChangedOnly();
     if (!Reading() && (sorted || filtered)) reapply_->show();
 }
 
@@ -682,6 +739,10 @@ bool RosterWindow::SaveRows(const std::vector<int>& rows) {
     view_->CommitEdit();
     SaveJob job = TakeSaveJob(model_, rows);
     if (job.items.empty()) return true;
+    if (!MaySave(this, model_, job)) {
+        Say(QStringLiteral("Nothing was saved"));
+        return false;
+    }
     for (;;) {
         const SaveResult result = RunSaveInBackground(job);
         if (!result.conflicts.empty()) {
@@ -881,8 +942,8 @@ void RosterWindow::ChooseFolder() {
 void RosterWindow::ReadChangedFiles() {
     if (Reading() || Saving() || folder_.isEmpty()) return;
     std::vector<FileStamp> now;
-    now.reserve(static_cast<std::size_t>(model_.rowCount()));
-    for (int row = 0; row < model_.rowCount(); ++row)
+    now.reserve(static_cast<std::size_t>(model_.FileRowCount()));
+    for (int row = 0; row < model_.FileRowCount(); ++row)
         now.push_back(StampOf(model_.Unit(row).path));
     std::vector<std::string> unknown = UnknownFiles();
     FollowRenames(now, unknown);
@@ -892,8 +953,8 @@ void RosterWindow::ReadChangedFiles() {
 
 std::vector<std::string> RosterWindow::UnknownFiles() const {
     std::unordered_set<std::string_view> known;
-    known.reserve(static_cast<std::size_t>(model_.rowCount()));
-    for (int row = 0; row < model_.rowCount(); ++row)
+    known.reserve(static_cast<std::size_t>(model_.FileRowCount()));
+    for (int row = 0; row < model_.FileRowCount(); ++row)
         known.insert(model_.Unit(row).path);
     std::vector<std::string> unknown;
     try {
@@ -908,7 +969,7 @@ std::vector<std::string> RosterWindow::UnknownFiles() const {
 
 void RosterWindow::FollowRenames(std::vector<FileStamp>& now, std::vector<std::string>& unknown) {
     std::map<std::pair<std::uint64_t, std::uint64_t>, int> gone;  // by device and inode
-    for (int row = 0; row < model_.rowCount(); ++row) {
+    for (int row = 0; row < model_.FileRowCount(); ++row) {
         const FileStamp& was = model_.Unit(row).stamp;
         if (was.inode != 0 && now[static_cast<std::size_t>(row)].inode == 0) {
             gone.emplace(std::pair{was.device, was.inode}, row);
@@ -942,7 +1003,7 @@ void RosterWindow::FollowRenames(std::vector<FileStamp>& now, std::vector<std::s
 // (a touch or an attribute changed nothing the roster shows or saves).
 void RosterWindow::ReadChangedRows(const std::vector<FileStamp>& now) {
     QStringList changedUnderEdits, goneUnderEdits;
-    for (int row = 0; row < model_.rowCount(); ++row) {
+    for (int row = 0; row < model_.FileRowCount(); ++row) {
         const UnitFile& unit = model_.Unit(row);
         if (now[static_cast<std::size_t>(row)] == unit.stamp) continue;
         UnitFile fresh = ReadUnitFile(unit.path);
@@ -986,6 +1047,7 @@ void RosterWindow::AddNewFiles(const std::vector<std::string>& paths) {
     // sorted again.
     const int shown = filter_.rowCount();
     model_.Append(std::move(added));
+    model_.UpdateRemovedRows();  // a new file may be one the base has
     if (filter_.rowCount() > shown) reapply_->show();
     emptyLine_->setVisible(model_.rowCount() == 0);
 }
@@ -1083,6 +1145,11 @@ void RosterWindow::OpenInUnitEditor() {
     const QModelIndex index = CurrentSourceIndex();
     if (!index.isValid() || Saving()) return;
     const int row = index.row();
+    if (model_.IsRemovedRow(row)) {
+        Say(QStringLiteral("%1 is only in the base folder, which the roster does not change")
+                .arg(model_.Unit(row).fileName));
+        return;
+    }
     const std::string path = model_.Unit(row).path;
     const QString name = model_.Unit(row).fileName;
     if (const auto it = editors_.find(path); it != editors_.end() && it->second.started &&

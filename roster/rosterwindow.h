@@ -25,6 +25,7 @@
 #include "rostermodel.h"
 #include "saving.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -37,6 +38,7 @@ class BalanceChart;
 class SummaryPanel;
 class ColumnHeader;
 class FrozenColumns;
+class ReviewDialog;
 
 // The table, with a spreadsheet's keys: Return and Shift+Return move down and up (committing
 // an open cell), Ctrl+Return asks to open the row in the unit editor, Ctrl+Shift+arrows extend
@@ -103,6 +105,16 @@ class RosterWindow : public QMainWindow {
     QString AddComputedColumn(const ComputedColumn& column);
     // View > Remove Column: removes the current cell's computed column.
     void RemoveColumn();
+    // File > Review Changes...: shows the list of the unsaved edits (one dialog, kept open
+    // beside the table).
+    void ReviewChanges();
+    ReviewDialog* Review() const { return review_; }
+    // File > Compare With Folder...: reads a base folder (never written) and marks how the
+    // folder's files differ from it, with a Base column and the base's removed files as greyed
+    // read-only rows; false when the folder cannot be read. View > Changed Only then keeps only
+    // the rows that differ. File > Stop Comparing ends it.
+    bool CompareWith(const QString& baseFolder);
+    void StopComparing();
 
     RosterModel& Model() { return model_; }
     RosterFilter& Filter() { return filter_; }
@@ -112,6 +124,7 @@ class RosterWindow : public QMainWindow {
     SummaryPanel* Summary() const { return summary_; }
     FrozenColumns* Frozen() const { return frozen_; }
     QLabel* EmptyFolderLine() const { return emptyLine_; }
+    QLabel* BaseLine() const { return baseLine_; }
     QProgressBar* ReadProgress() const { return progress_; }
     QPushButton* ReapplyButton() const { return reapply_; }
     ColumnHeader* Header() const { return header_; }
@@ -161,6 +174,9 @@ class RosterWindow : public QMainWindow {
     // Keeps the computed columns shown with the folder, saying so where it cannot.
     void KeepFolderColumns();
     void ChooseFolder();
+    void ChooseBaseFolder();
+    // Says in the status bar what the folder is compared with and how many files differ.
+    void UpdateBaseLine();
     void Say(const QString& message);
     void MarkStale();
     void OfferRecovery();
@@ -176,6 +192,10 @@ class RosterWindow : public QMainWindow {
     RosterView* view_ = nullptr;
     QLineEdit* filterBox_ = nullptr;
     QLabel* emptyLine_ = nullptr;
+    QLabel* baseLine_ = nullptr;
+    ReviewDialog* review_ = nullptr;
+    QAction* changedOnly_ = nullptr;
+    QAction* stopComparing_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QPushButton* reapply_ = nullptr;
     QLabel* shownCount_ = nullptr;
@@ -193,6 +213,7 @@ class RosterWindow : public QMainWindow {
     QTimer rescan_;
     QTimer showProgress_;
     QTimer keepRecovery_;
+    QTimer countBase_;  // the base line's counts, once for all the changes of one step
     SaveProgress* saving_ = nullptr;
     // What was said during the save, shown after its progress, which would hide it at the next
     // tick; and whether the window was asked to close meanwhile, which it does once it is over.

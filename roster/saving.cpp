@@ -47,11 +47,13 @@ void SaveProgress::SetWaiting(std::string path) {
 SaveJob TakeSaveJob(const RosterModel& model, const std::vector<int>& rows) {
     SaveJob job;
     auto take = [&](int row) {
+        // A base folder's removed row is never saved: its file is the base's.
+        if (model.IsRemovedRow(row)) return;
         const UnitFile& unit = model.Unit(row);
         if (unit.HasEdits()) job.items.push_back({row, unit.path, unit.saved, unit.edited});
     };
     if (rows.empty()) {
-        for (int row = 0; row < model.rowCount(); ++row)
+        for (int row = 0; row < model.FileRowCount(); ++row)
             take(row);
     } else {
         for (const int row : rows)
