@@ -147,9 +147,10 @@ void RosterWindow::FindReplace() {
     if (!CanEditCells(QStringLiteral("Find/Replace"))) return;
     // A selection of one cell is only where the cursor is: then every row is searched.
     const bool inSelection = view_->selectionModel()->selectedIndexes().size() > 1;
-    const QString scope = inSelection ? QStringLiteral("of the selected cells")
-                                      : QStringLiteral("of every row the table shows");
-    ReplaceDialog dialog(scope, this);
+    const QString where = inSelection
+                              ? QStringLiteral("the selected Name and Description cells")
+                              : QStringLiteral("the Name and Description cells of every row shown");
+    ReplaceDialog dialog(QStringLiteral("Replaces in %1.").arg(where), this);
     if (dialog.exec() != QDialog::Accepted) return;
     std::vector<SelectedCell> cells;
     if (inSelection) {
@@ -163,7 +164,7 @@ void RosterWindow::FindReplace() {
     const std::vector<CellValue> values =
         ReplaceInTexts(model_, cells, dialog.Found(), dialog.Replacement(), dialog.MatchCase());
     if (values.empty()) {
-        Say(QStringLiteral("No name or description %1 holds \"%2\"").arg(scope, dialog.Found()));
+        Say(QStringLiteral("\"%1\" is in none of %2").arg(dialog.Found(), where));
         return;
     }
     const QString command = QStringLiteral("Replace All");

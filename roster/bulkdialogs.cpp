@@ -91,7 +91,7 @@ void ScaleDialog::accept() {
     QDialog::accept();
 }
 
-ReplaceDialog::ReplaceDialog(const QString& scope, QWidget* parent)
+ReplaceDialog::ReplaceDialog(const QString& where, QWidget* parent)
     : QDialog(parent),
       found_(new QLineEdit),
       replacement_(new QLineEdit),
@@ -101,8 +101,8 @@ ReplaceDialog::ReplaceDialog(const QString& scope, QWidget* parent)
     found_->setObjectName(QStringLiteral("findText"));
     replacement_->setObjectName(QStringLiteral("replaceText"));
     matchCase_->setObjectName(QStringLiteral("matchCase"));
-    auto* where = new QLabel(QStringLiteral("In the names and descriptions %1.").arg(scope));
-    where->setWordWrap(true);
+    auto* whereLine = new QLabel(where);
+    whereLine->setWordWrap(true);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Find:"), found_);
     form->addRow(QStringLiteral("&Replace with:"), replacement_);
@@ -114,7 +114,7 @@ ReplaceDialog::ReplaceDialog(const QString& scope, QWidget* parent)
     connect(found_, &QLineEdit::textChanged, replaceAll,
             [replaceAll](const QString& text) { replaceAll->setEnabled(!text.isEmpty()); });
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(where);
+    layout->addWidget(whereLine);
     layout->addLayout(form);
     layout->addWidget(buttons);
     resize(420, sizeHint().height());

@@ -42,12 +42,12 @@ class ScaleDialog : public QDialog {
     ScaleAmount amount_{};
 };
 
-// `scope` says where the text is replaced ("in the 4 selected cells").
+// `where` says which cells the text is replaced in.
 class ReplaceDialog : public QDialog {
     Q_OBJECT
 
   public:
-    ReplaceDialog(const QString& scope, QWidget* parent = nullptr);
+    ReplaceDialog(const QString& where, QWidget* parent = nullptr);
     QString Found() const;
     QString Replacement() const;
     Qt::CaseSensitivity MatchCase() const;

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -148,6 +149,7 @@ class BulkEditTest : public QObject {
   private slots:
     void fillDownWithCtrlD_data();
     void fillDownWithCtrlD();
+    void fillDownTakesTheTopCellAsSorted();
     void fillRightWithCtrlR_data();
     void fillRightWithCtrlR();
     void fillingOneRowOrColumnSaysSo_data();
@@ -213,6 +215,20 @@ void BulkEditTest::fillDownWithCtrlD() {
     QCOMPARE(Shown(*w, fields), shown);
     CheckListed(warnings, listed);
     CheckOneStep(*w, fields, before, "Fill Down");
+}
+
+// Sorted by Cost (b.arm 80, a.arm 900, c.arm 1000), the top cell is b.arm's.
+void BulkEditTest::fillDownTakesTheTopCellAsSorted() {
+    ThreeUnits units;
+    auto w = OpenRoster(units.dir.path());
+    QHeaderView* header = w->View()->horizontalHeader();
+    w->View()->scrollTo(w->Filter().index(0, Column("Cost")));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, HeaderPoint(header, Column("Cost")));
+    QCOMPARE(ColumnTexts(*w, roster::kFileColumn), QStringList({"b.arm", "a.arm", "c.arm"}));
+    Select(*w, 0, "Strength", 1);
+    QTest::keyClick(w->View(), Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(ColumnTexts(*w, Column("Strength")), QStringList({"5", "5", "7"}));
+    QCOMPARE(ColumnTexts(*w, roster::kFileColumn), QStringList({"b.arm", "a.arm", "c.arm"}));
 }
 
 void BulkEditTest::fillRightWithCtrlR_data() {
@@ -569,7 +585,7 @@ void BulkEditTest::replaceAll_data() {
         << "Dragon"
         << "Drake" << false << -1 << QStringList{"Archer", "Knight", "Wyvern"}
         << QStringList(3, plain)
-        << "No name or description of every row the table shows holds \"Dragon\"";
+        << "\"Dragon\" is in none of the Name and Description cells of every row shown";
 }
 
 void BulkEditTest::replaceAll() {
