@@ -139,7 +139,7 @@ void RosterWindow::ScaleBy() {
     const QString more =
         result.notNumbers == 0
             ? QString()
-            : QStringLiteral("; %1 holding no number left alone").arg(Cells(result.notNumbers));
+            : QStringLiteral("; %1 left alone (no number field)").arg(Cells(result.notNumbers));
     SetCellValues(result.values, step, step, kNotSet, more);
 }
 

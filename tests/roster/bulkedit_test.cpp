@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include "bulkedits.h"
 #include "columns.h"
 #include "rosterfixture.h"
 
@@ -161,6 +162,8 @@ class BulkEditTest : public QObject {
     void scaleByEachForm_data();
     void scaleByEachForm();
     void scaleLeavesOtherCellsAloneAndCountsThem();
+    void scaledIsExactAtTheLargestAmounts_data();
+    void scaledIsExactAtTheLargestAmounts();
     void malformedAmountIsRefusedInTheDialog_data();
     void malformedAmountIsRefusedInTheDialog();
     void replaceAll_data();
@@ -497,9 +500,35 @@ void BulkEditTest::scaleLeavesOtherCellsAloneAndCountsThem() {
         Shown(*w, fields),
         QList<QStringList>({{"Archer", "Knight", "Wyvern"}, {"4", "9", "7"}, {"2", "2", "1"}}));
     QCOMPARE(w->statusBar()->currentMessage(),
-             QString("Scale 2 columns: 4 cells changed; 2 cells holding no number left alone"));
+             QString("Scale 2 columns: 4 cells changed; 2 cells left alone (no number field)"));
     CheckListed(warnings, "b.arm, Strength: 10 is above 9; set to 9");
     CheckOneStep(*w, fields, before, "Scale 2 columns");
+}
+
+// The largest amount, on the largest number a field's four bytes hold, is computed exactly, with
+// no rounding of a floating-point number in between.
+void BulkEditTest::scaledIsExactAtTheLargestAmounts_data() {
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<qint64>("scaled");
+    // 4294967295 * 999999.999 = 4294967290705032.705
+    QTest::newRow("factor") << "x 999999.999" << qint64(4294967295) << qint64(4294967290705033);
+    QTest::newRow("negative factor")
+        << "x -999999.999" << qint64(4294967295) << qint64(-4294967290705033);
+    // 4294967295 * (1 + 9999.99999) = 42953967874345.33...
+    QTest::newRow("percent") << "+999999.999 %" << qint64(4294967295) << qint64(42953967874345);
+    QTest::newRow("offset") << "-999999.999" << qint64(4294967295) << qint64(4293967295);
+    QTest::newRow("a tenth, half away from zero") << "x 0.1" << qint64(5) << qint64(1);
+    QTest::newRow("minus a half") << "-0.5" << qint64(0) << qint64(-1);
+}
+
+void BulkEditTest::scaledIsExactAtTheLargestAmounts() {
+    QFETCH(QString, amount);
+    QFETCH(qint64, value);
+    QFETCH(qint64, scaled);
+    const auto read = roster::ReadScaleAmount(amount);
+    QVERIFY(std::holds_alternative<roster::ScaleAmount>(read));
+    QCOMPARE(roster::Scaled(value, std::get<roster::ScaleAmount>(read)), scaled);
 }
 
 void BulkEditTest::malformedAmountIsRefusedInTheDialog_data() {
