@@ -72,16 +72,15 @@ bool RosterWindow::CanEditCells(const QString& command) {
     return true;
 }
 
-void RosterWindow::SetCellValues(std::vector<CellValue> values, const QString& stepName,
-                                 const QString& command, const QString& leftOut,
-                                 const QString& more) {
+void RosterWindow::SetCellValues(std::vector<CellValue> values, const QString& command,
+                                 const QString& leftOut, const QString& more) {
     QStringList lines;
     const std::vector<CellValue> accepted = KeepNumbersToLimits(std::move(values), lines, leftOut);
     std::vector<QString> before;
     before.reserve(accepted.size());
     for (const CellValue& v : accepted)
         before.push_back(CellText(model_.Unit(v.row), v.column));
-    ListRefusals(model_.SetValues(accepted, stepName), lines, leftOut);
+    ListRefusals(model_.SetValues(accepted, command), lines, leftOut);
     int changed = 0;
     for (std::size_t i = 0; i < accepted.size(); ++i) {
         if (CellText(model_.Unit(accepted[i].row), accepted[i].column) != before[i]) ++changed;
@@ -99,7 +98,7 @@ void RosterWindow::FillDown() {
         Say(QStringLiteral("Fill Down copies the top cell down: select more than one row"));
         return;
     }
-    SetCellValues(FillDownValues(model_, cells), command, command, kNotSet);
+    SetCellValues(FillDownValues(model_, cells), command, kNotSet);
 }
 
 void RosterWindow::FillRight() {
@@ -110,7 +109,7 @@ void RosterWindow::FillRight() {
         Say(QStringLiteral("Fill Right copies the left cell right: select more than one column"));
         return;
     }
-    SetCellValues(FillRightValues(model_, cells), command, command, kNotSet);
+    SetCellValues(FillRightValues(model_, cells), command, kNotSet);
 }
 
 void RosterWindow::SetValue() {
@@ -119,7 +118,7 @@ void RosterWindow::SetValue() {
     if (SelectedCells().empty()) return;
     SetValueDialog dialog(EntriesOf(SelectedCells()), this);
     if (dialog.exec() != QDialog::Accepted) return;
-    SetCellValues(SetValueValues(SelectedCells(), dialog.Value()), command, command, kNotSet);
+    SetCellValues(SetValueValues(SelectedCells(), dialog.Value()), command, kNotSet);
 }
 
 void RosterWindow::ScaleBy() {
@@ -140,7 +139,7 @@ void RosterWindow::ScaleBy() {
         result.notNumbers == 0
             ? QString()
             : QStringLiteral("; %1 left alone (no number field)").arg(Cells(result.notNumbers));
-    SetCellValues(result.values, step, step, kNotSet, more);
+    SetCellValues(result.values, step, kNotSet, more);
 }
 
 void RosterWindow::FindReplace() {
@@ -168,7 +167,7 @@ void RosterWindow::FindReplace() {
         return;
     }
     const QString command = QStringLiteral("Replace All");
-    SetCellValues(values, command, command, QStringLiteral("not replaced"));
+    SetCellValues(values, command, QStringLiteral("not replaced"));
 }
 
 }  // namespace roster

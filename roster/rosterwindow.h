@@ -164,10 +164,11 @@ class RosterWindow : public QMainWindow {
     // Whether the command may edit the cells now: not while a save runs (the status bar says
     // so); the open cell is stored first.
     bool CanEditCells(const QString& command);
-    // Sets the values as a paste does, as one undoable step, and says how many cells changed,
-    // listing in one message those set otherwise than given or left as they were.
-    void SetCellValues(std::vector<CellValue> values, const QString& stepName,
-                       const QString& command, const QString& leftOut, const QString& more = {});
+    // Sets the values as a paste does, as one undoable step named after the command, and says
+    // how many cells changed (and `more`), listing in one message those set otherwise than
+    // given or left as they were.
+    void SetCellValues(std::vector<CellValue> values, const QString& command,
+                       const QString& leftOut, const QString& more = {});
     // How a paste reads numbers: each kept to its field's limits, or left out for not being one,
     // with a line for each such cell in `lines` (a cell left out ends with `leftOut`).
     std::vector<CellValue> KeepNumbersToLimits(std::vector<CellValue> values, QStringList& lines,
