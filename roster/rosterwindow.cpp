@@ -451,10 +451,13 @@ void RosterWindow::CreateActions() {
     QAction* paste = action(edit, QStringLiteral("&Paste"), {QKeySequence(Qt::CTRL | Qt::Key_V)},
                             &RosterWindow::PasteCells);
     edit->addSeparator();
+    QAction* findReplace = CreateBulkActions(edit);
+    edit->addSeparator();
     action(edit, QStringLiteral("&Find"), {QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] {
         filterBox_->setFocus(Qt::ShortcutFocusReason);
         filterBox_->selectAll();
     });
+    edit->addAction(findReplace);
 
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     action(viewMenu, QStringLiteral("Re-apply Sort and &Filter"), {QKeySequence(Qt::Key_F5)},
@@ -1303,27 +1306,11 @@ void RosterWindow::PasteCells() {
         }
     }
     QStringList lines;
-    std::vector<CellValue> accepted;
-    for (CellValue value : values) {
-        QString note;
-        if (const auto why = AsPastedNumber(value, note)) {
-            lines << QStringLiteral("%1: \"%2\" %3; not pasted")
-                         .arg(CellName(model_, value.row, value.column), value.text, *why);
-            continue;
-        }
-        if (!note.isEmpty())
-            lines << CellName(model_, value.row, value.column) + QStringLiteral(": ") + note;
-        accepted.push_back(value);
-    }
+    const QString notPasted = QStringLiteral("not pasted");
+    const std::vector<CellValue> accepted = KeepNumbersToLimits(values, lines, notPasted);
     const auto refused = model_.SetValues(
         accepted, QStringLiteral("Paste %1 cells").arg(static_cast<int>(accepted.size())));
-    for (const Refusal& r : refused) {
-        const UnitFile& unit = model_.Unit(r.row);
-        const QString why =
-            !unit.readOnly.isEmpty() ? QStringLiteral("is read only: ") + unit.readOnly : r.reason;
-        lines << QStringLiteral("%1: \"%2\" %3; not pasted")
-                     .arg(CellName(model_, r.row, r.column), r.text, why);
-    }
+    ListRefusals(refused, lines, notPasted);
     if (pastEdge > 0) {
         lines << QStringLiteral(
                      "%1 of the copied block ran past the table's last row or "
@@ -1331,9 +1318,40 @@ void RosterWindow::PasteCells() {
                      .arg(pastEdge == 1 ? QStringLiteral("1 cell")
                                         : QStringLiteral("%1 cells").arg(pastEdge));
     }
-    if (!lines.isEmpty()) {
-        ShowWarning(this, QStringLiteral("Not every cell was pasted as copied:\n") + Listed(lines));
+    WarnListing(QStringLiteral("Not every cell was pasted as copied:"), lines);
+}
+
+std::vector<CellValue> RosterWindow::KeepNumbersToLimits(std::vector<CellValue> values,
+                                                         QStringList& lines,
+                                                         const QString& leftOut) const {
+    std::vector<CellValue> accepted;
+    for (CellValue value : values) {
+        QString note;
+        if (const auto why = AsPastedNumber(value, note)) {
+            lines << QStringLiteral("%1: \"%2\" %3; %4")
+                         .arg(CellName(model_, value.row, value.column), value.text, *why, leftOut);
+            continue;
+        }
+        if (!note.isEmpty())
+            lines << CellName(model_, value.row, value.column) + QStringLiteral(": ") + note;
+        accepted.push_back(value);
     }
+    return accepted;
+}
+
+void RosterWindow::ListRefusals(const std::vector<Refusal>& refused, QStringList& lines,
+                                const QString& leftOut) const {
+    for (const Refusal& r : refused) {
+        const UnitFile& unit = model_.Unit(r.row);
+        const QString why =
+            !unit.readOnly.isEmpty() ? QStringLiteral("is read only: ") + unit.readOnly : r.reason;
+        lines << QStringLiteral("%1: \"%2\" %3; %4")
+                     .arg(CellName(model_, r.row, r.column), r.text, why, leftOut);
+    }
+}
+
+void RosterWindow::WarnListing(const QString& heading, const QStringList& lines) {
+    if (!lines.isEmpty()) ShowWarning(this, heading + u'\n' + Listed(lines));
 }
 
 }  // namespace roster

@@ -28,6 +28,7 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
@@ -39,6 +40,7 @@ class SummaryPanel;
 class ColumnHeader;
 class FrozenColumns;
 class ReviewDialog;
+struct SelectedCell;
 
 // The table, with a spreadsheet's keys: Return and Shift+Return move down and up (committing
 // an open cell), Ctrl+Return asks to open the row in the unit editor, Ctrl+Shift+arrows extend
@@ -115,6 +117,13 @@ class RosterWindow : public QMainWindow {
     // the rows that differ. File > Stop Comparing ends it.
     bool CompareWith(const QString& baseFolder);
     void StopComparing();
+    // Edit > Fill Down, Fill Right, Set Value..., Scale by... and Find/Replace...: edits over the
+    // selection (see bulkedits.h), each one undoable step, set as a paste sets its cells.
+    void FillDown();
+    void FillRight();
+    void SetValue();
+    void ScaleBy();
+    void FindReplace();
 
     RosterModel& Model() { return model_; }
     RosterFilter& Filter() { return filter_; }
@@ -182,6 +191,26 @@ class RosterWindow : public QMainWindow {
     void OfferRecovery();
     void DiscardRecovery();
     std::vector<int> SelectedSourceRows() const;
+    // The edits over a selection (bulkcommands.cpp), added to the menu but Find/Replace..., which
+    // is returned to stand beside Find.
+    QAction* CreateBulkActions(QMenu* edit);
+    std::vector<SelectedCell> SelectedCells() const;
+    // Whether the command may edit the cells now: not while a save runs (the status bar says
+    // so); the open cell is stored first.
+    bool CanEditCells(const QString& command);
+    // Sets the values as a paste does, as one undoable step named after the command, and says
+    // how many cells changed (and `more`), listing in one message those set otherwise than
+    // given or left as they were.
+    void SetCellValues(std::vector<CellValue> values, const QString& command,
+                       const QString& leftOut, const QString& more = {});
+    // How a paste reads numbers: each kept to its field's limits, or left out for not being one,
+    // with a line for each such cell in `lines` (a cell left out ends with `leftOut`).
+    std::vector<CellValue> KeepNumbersToLimits(std::vector<CellValue> values, QStringList& lines,
+                                               const QString& leftOut) const;
+    // A line for each cell that refused its value.
+    void ListRefusals(const std::vector<Refusal>& refused, QStringList& lines,
+                      const QString& leftOut) const;
+    void WarnListing(const QString& heading, const QStringList& lines);
     QModelIndex CurrentSourceIndex() const;
 
     RosterModel model_;

@@ -445,9 +445,9 @@ void SaveTest::revertSelectedRowsIsOneUndoableStep() {
     QCOMPARE(w->Filter().index(2, strength).data().toString(), QString("3"));
 }
 
-// The save has the rows' edits in hand: a revert, paste, undo or redo meanwhile would be shown
-// and then undone by the save without a word, so each is refused and said, and leaves no step
-// to undo.
+// The save has the rows' edits in hand: a revert, paste, undo, redo or an edit over the
+// selection meanwhile would be shown and then undone by the save without a word, so each is
+// refused and said, and leaves no step to undo.
 void SaveTest::whatWouldChangeTheRowsDuringASaveIsRefusedAndSaid_data() {
     QTest::addColumn<QString>("action");  // an action's name, or a key sequence for the table
     QTest::addColumn<QString>("said");
@@ -461,6 +461,16 @@ void SaveTest::whatWouldChangeTheRowsDuringASaveIsRefusedAndSaid_data() {
                           << "Undo and redo wait until the save is over";
     QTest::newRow("redo") << "Ctrl+Y"
                           << "Undo and redo wait until the save is over";
+    QTest::newRow("fill down") << "Ctrl+D"
+                               << "Fill Down can be done once the save is over";
+    QTest::newRow("fill right") << "Ctrl+R"
+                                << "Fill Right can be done once the save is over";
+    QTest::newRow("set value") << "setValue"
+                               << "Set Value can be done once the save is over";
+    QTest::newRow("scale by") << "scaleBy"
+                              << "Scale can be done once the save is over";
+    QTest::newRow("find/replace") << "Ctrl+H"
+                                  << "Find/Replace can be done once the save is over";
 }
 
 void SaveTest::whatWouldChangeTheRowsDuringASaveIsRefusedAndSaid() {
