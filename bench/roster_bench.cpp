@@ -150,6 +150,13 @@ int main(int argc, char* argv[]) {
     window.Chart()->Refresh();
     window.Chart()->ChartView()->viewport()->repaint();
     const double computedChartMs = Ms(clock);
+    // The edits taken back and the column removed: the folder keeps no recovery file and no
+    // column of the benchmark's.
+    window.Model().UndoStack().setIndex(0);
+    window.KeepRecovery();
+    window.Chart()->XColumnBox()->setCurrentIndex(0);
+    window.View()->setCurrentIndex(window.Filter().index(0, perGold));
+    window.RemoveColumn();
     // Coming back to the window looks for files other programs changed: every file's status.
     clock.restart();
     window.ReadChangedFiles();

@@ -259,6 +259,10 @@ RosterWindow::RosterWindow(const QString& folder, QWidget* parent) : QMainWindow
 RosterWindow::~RosterWindow() {
     // Edits not yet in the recovery file go there, unless they were saved or discarded.
     if (keepRecovery_.isActive()) KeepRecovery();
+    // The overlay follows the table's scroll bars, which change once more as the window's
+    // children are hidden and deleted, after the model and the filter (members) are gone.
+    delete frozen_;
+    frozen_ = nullptr;
 }
 
 void RosterWindow::CreateWidgets() {

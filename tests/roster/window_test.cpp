@@ -368,6 +368,12 @@ void WindowTest::fileAndNameStayInSightWhileScrolledRight() {
     QCOMPARE(across->value(), 0);
     QVERIFY(!frozen->isVisible());
     QCOMPARE(QApplication::focusWidget(), w->View());
+    // Closed while scrolled right, with the overlay shown.
+    across->setValue(across->maximum());
+    QApplication::processEvents();
+    QVERIFY(frozen->isVisible());
+    w->close();
+    w.reset();
 }
 
 void WindowTest::chartCanBeHidden() {
