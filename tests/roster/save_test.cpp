@@ -478,6 +478,9 @@ void SaveTest::whatWouldChangeTheRowsDuringASaveIsRefusedAndSaid() {
     QFETCH(QString, said);
     FiveUnits five;
     auto w = OpenRoster(five.dir.path());
+    // The keys below reach the window's shortcuts only once it is the active window.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
     PasteStrengthIntoEveryRow(*w);  // a step to undo
     const int strength = ColumnOfField("Strength");
     QVERIFY(w->Model().SetValues({{4, strength, "9"}}, "Edit").empty());
