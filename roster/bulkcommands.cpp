@@ -2,6 +2,7 @@
 // and what they say. What each sets is bulkedits.cpp's; the values go through the path a paste
 // takes, so that a number kept to its limits and a cell that refused its value are listed alike.
 #include <QAction>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
 
@@ -58,8 +59,13 @@ std::vector<SelectedCell> RosterWindow::SelectedCells() const {
     if (selected.isEmpty() && view_->currentIndex().isValid()) selected << view_->currentIndex();
     std::vector<SelectedCell> cells;
     cells.reserve(static_cast<std::size_t>(selected.size()));
-    for (const QModelIndex& i : selected)
-        cells.push_back({filter_.mapToSource(i).row(), i.column(), i.row()});
+    const QHeaderView* header = view_->horizontalHeader();
+    for (const QModelIndex& i : selected) {
+        // A hidden column's cells are left alone: only what the user sees is edited.
+        if (header->isSectionHidden(i.column()) || header->sectionSize(i.column()) == 0) continue;
+        cells.push_back(
+            {filter_.mapToSource(i).row(), i.column(), i.row(), header->visualIndex(i.column())});
+    }
     return cells;
 }
 
@@ -105,7 +111,7 @@ void RosterWindow::FillRight() {
     const QString command = QStringLiteral("Fill Right");
     if (!CanEditCells(command)) return;
     const std::vector<SelectedCell> cells = SelectedCells();
-    if (Spanned(cells, &SelectedCell::column) < 2) {
+    if (Spanned(cells, &SelectedCell::shownColumn) < 2) {
         Say(QStringLiteral("Fill Right copies the left cell right: select more than one column"));
         return;
     }
@@ -159,6 +165,10 @@ void RosterWindow::FindReplace() {
         for (int r = 0; r < filter_.rowCount(); ++r)
             rows.push_back(filter_.mapToSource(filter_.index(r, 0)).row());
         cells = TextCellsOfRows(rows);
+        // A hidden column's texts are left alone, as in a selection.
+        const std::vector<int> shown = ShownColumns();
+        std::erase_if(cells,
+                      [&](const SelectedCell& c) { return !std::ranges::count(shown, c.column); });
     }
     const std::vector<CellValue> values =
         ReplaceInTexts(model_, cells, dialog.Found(), dialog.Replacement(), dialog.MatchCase());

@@ -68,7 +68,7 @@ std::vector<CellValue> FillRightValues(const RosterModel& model,
                                        const std::vector<SelectedCell>& cells) {
     return Fill(
         model, cells, [](const SelectedCell& c) { return c.shownRow; },
-        [](const SelectedCell& c) { return c.column; });
+        [](const SelectedCell& c) { return c.shownColumn; });
 }
 
 std::vector<CellValue> SetValueValues(const std::vector<SelectedCell>& cells,
@@ -196,7 +196,7 @@ std::vector<SelectedCell> TextCellsOfRows(const std::vector<int>& rows) {
     for (std::size_t shown = 0; shown < rows.size(); ++shown) {
         for (int column = 1; column < ColumnCount(); ++column) {
             if (IsTextColumn(column)) {
-                cells.push_back({rows[shown], column, static_cast<int>(shown)});
+                cells.push_back({rows[shown], column, static_cast<int>(shown), column});
             }
         }
     }

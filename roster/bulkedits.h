@@ -22,6 +22,7 @@ struct SelectedCell {
     int row;
     int column;
     int shownRow;
+    int shownColumn;  // where the header shows the column, which a drag may have moved
 };
 
 // Whether a column's cells may ever take a value: neither the File column nor a computed one.

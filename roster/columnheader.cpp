@@ -41,7 +41,8 @@ ColumnHeader::ColumnHeader(QTableView* view, RosterModel* model, RosterFilter* f
     connect(header_, &QHeaderView::sectionResized, this, [this] {
         if (!arranging_ && pressed_) resizing_ = true;
     });
-    header_->viewport()->installEventFilter(this);
+    viewport_ = header_->viewport();
+    viewport_->installEventFilter(this);
     // A title that grew a sort key's mark or a filter's funnel is not cut off.
     connect(filter_, &QAbstractItemModel::headerDataChanged, this, [this] {
         const bool wasArranging = arranging_;
@@ -60,13 +61,15 @@ ColumnHeader::ColumnHeader(QTableView* view, RosterModel* model, RosterFilter* f
 }
 
 bool ColumnHeader::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == header_->viewport() && event->type() == QEvent::MouseButtonPress) {
+    // Compared with the viewport kept, not asked of the header: events still come while the
+    // header is being destroyed.
+    if (watched == viewport_ && event->type() == QEvent::MouseButtonPress) {
         const auto mods = static_cast<QMouseEvent*>(event)->modifiers();
         shiftClick_ = (mods & Qt::ShiftModifier) && !(mods & Qt::ControlModifier);
         resizing_ = false;
         pressed_ = true;
     }
-    if (watched == header_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == viewport_ && event->type() == QEvent::MouseButtonRelease) {
         // After the header has handled the release: its click has sorted, its drag resized.
         QTimer::singleShot(0, this, [this] {
             shiftClick_ = false;
@@ -101,6 +104,17 @@ void ColumnHeader::SortIndicatorMoved(int column, Qt::SortOrder order) {
     emit sortRequested(keys);
 }
 
+// A column hidden since the folder was opened was never given a width: shown again, it gets
+// the width its title and cells ask for, never none.
+void ColumnHeader::ShowSection(int column) {
+    header_->showSection(column);
+    if (header_->sectionSize(column) < header_->minimumSectionSize()) {
+        view_->resizeColumnToContents(column);
+        header_->resizeSection(
+            column, std::max(header_->sectionSize(column), header_->sectionSizeHint(column)));
+    }
+}
+
 void ColumnHeader::ShowMenu(const QPoint& pos) {
     const int column = header_->logicalIndexAt(pos);
     if (menu_) menu_->close();
@@ -132,7 +146,7 @@ void ColumnHeader::ShowMenu(const QPoint& pos) {
         const int c = header_->logicalIndex(visual);
         if (!header_->isSectionHidden(c)) continue;
         show->addAction(title(c), this, [this, c] {
-            header_->showSection(c);
+            ShowSection(c);
             KeepLayout();
         });
     }
@@ -140,7 +154,7 @@ void ColumnHeader::ShowMenu(const QPoint& pos) {
     menu->addAction(QStringLiteral("Show &All Columns"), this,
                     [this] {
                         for (int c = 0; c < header_->count(); ++c)
-                            header_->showSection(c);
+                            ShowSection(c);
                         KeepLayout();
                     })
         ->setEnabled(!show->isEmpty());

@@ -53,12 +53,14 @@ class ColumnHeader : public QObject {
 
   private:
     void ShowMenu(const QPoint& pos);
+    void ShowSection(int column);
     void SortIndicatorMoved(int column, Qt::SortOrder order);
     // Keeps File and Name first, where a drag may have moved them or a column before them.
     void KeepFixedColumnsFirst();
     void KeepLayout();
 
     QTableView* view_;
+    QObject* viewport_ = nullptr;  // the header's, whose mouse presses and releases are seen
     QHeaderView* header_;
     RosterModel* model_;
     RosterFilter* filter_;

@@ -33,6 +33,14 @@ RosterFilter::RosterFilter(RosterModel* model, QObject* parent)
     setDynamicSortFilter(false);
     connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, this,
             [this](const QModelIndex&, int first, int last) { ColumnsRemoved(first, last); });
+    // A filter that went with its column no longer keeps rows out: the rows are filtered again
+    // once the column is gone.
+    connect(model, &QAbstractItemModel::columnsRemoved, this, [this] {
+        if (!filterDropped_) return;
+        filterDropped_ = false;
+        invalidate();
+        HeadersChanged();
+    });
 }
 
 void RosterFilter::SetText(const QString& text) {
@@ -139,6 +147,7 @@ void RosterFilter::ColumnsRemoved(int first, int last) {
         if (column < first) kept.insert_or_assign(column, filter);
         if (column > last) kept.insert_or_assign(column - count, filter);
     }
+    filterDropped_ = kept.size() != columnFilters_.size();
     columnFilters_ = std::move(kept);
     std::erase_if(keys_, [&](const SortKey& k) { return k.column >= first && k.column <= last; });
     for (SortKey& k : keys_) {

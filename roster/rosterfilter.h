@@ -65,6 +65,7 @@ class RosterFilter : public QSortFilterProxyModel {
     RosterModel* model_;
     QString folded_;
     std::map<int, ColumnFilter> columnFilters_;
+    bool filterDropped_ = false;  // a column being removed took its filter along
     std::vector<SortKey> keys_{{0, Qt::AscendingOrder}};
     bool changedOnly_ = false;
 };

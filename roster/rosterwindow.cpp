@@ -1243,29 +1243,50 @@ void RosterWindow::CopySelection(bool headers) {
         summary_->Copy();
         return;
     }
-    const QModelIndexList selected = view_->selectionModel()->selectedIndexes();
+    // By the columns as the header shows them: in its order, hidden ones left out.
+    const std::vector<int> shown = ShownColumns();
+    QModelIndexList selected;
+    for (const QModelIndex& i : view_->selectionModel()->selectedIndexes()) {
+        if (std::ranges::count(shown, i.column())) selected << i;
+    }
     if (selected.isEmpty()) return;
+    const auto placeOf = [&](int column) {
+        return static_cast<int>(std::ranges::find(shown, column) - shown.begin());
+    };
     int top = selected.first().row(), bottom = top;
-    int left = selected.first().column(), right = left;
+    int left = placeOf(selected.first().column()), right = left;
     for (const QModelIndex& i : selected) {
         top = std::min(top, i.row());
         bottom = std::max(bottom, i.row());
-        left = std::min(left, i.column());
-        right = std::max(right, i.column());
+        left = std::min(left, placeOf(i.column()));
+        right = std::max(right, placeOf(i.column()));
     }
     CellBlock block(static_cast<std::size_t>(bottom - top + 1),
                     QStringList(right - left + 1, QString()));
     for (const QModelIndex& i : selected) {
-        block[static_cast<std::size_t>(i.row() - top)][i.column() - left] =
+        block[static_cast<std::size_t>(i.row() - top)][placeOf(i.column()) - left] =
             i.data(Qt::EditRole).toString();
     }
     if (headers) {
         QStringList titles;
-        for (int c = left; c <= right; ++c)
-            titles << model_.headerData(c, Qt::Horizontal).toString();
+        for (int place = left; place <= right; ++place)
+            titles << model_.headerData(shown[static_cast<std::size_t>(place)], Qt::Horizontal)
+                          .toString();
         block.insert(block.begin(), titles);
     }
     QApplication::clipboard()->setText(ToTsv(block));
+}
+
+std::vector<int> RosterWindow::ShownColumns() const {
+    const QHeaderView* header = view_->horizontalHeader();
+    std::vector<int> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!header->isSectionHidden(column) && header->sectionSize(column) > 0) {
+            columns.push_back(column);
+        }
+    }
+    return columns;
 }
 
 // A block is pasted from the selection's top left cell; one copied value fills every selected
@@ -1277,11 +1298,20 @@ void RosterWindow::PasteCells() {
         return;
     }
     view_->CommitEdit();
-    const QModelIndexList selected = view_->selectionModel()->selectedIndexes();
+    // Into the columns as the header shows them: in its order, hidden ones left alone.
+    const std::vector<int> shown = ShownColumns();
+    const auto placeOf = [&](int column) {
+        return static_cast<int>(std::ranges::find(shown, column) - shown.begin());
+    };
+    QModelIndexList selected;
+    for (const QModelIndex& i : view_->selectionModel()->selectedIndexes()) {
+        if (std::ranges::count(shown, i.column())) selected << i;
+    }
     QModelIndex start = view_->currentIndex();
+    if (start.isValid() && !std::ranges::count(shown, start.column())) start = QModelIndex();
     for (const QModelIndex& i : selected) {
         if (!start.isValid() || i.row() < start.row() ||
-            (i.row() == start.row() && i.column() < start.column())) {
+            (i.row() == start.row() && placeOf(i.column()) < placeOf(start.column()))) {
             start = i;
         }
     }
@@ -1299,7 +1329,8 @@ void RosterWindow::PasteCells() {
         for (std::size_t r = 0; r < block.size(); ++r) {
             const int row = start.row() + static_cast<int>(r);
             for (qsizetype c = 0; c < block[r].size(); ++c) {
-                const int column = start.column() + static_cast<int>(c);
+                const auto place = static_cast<std::size_t>(placeOf(start.column()) + c);
+                const int column = place < shown.size() ? shown[place] : ColumnCount();
                 if (row >= filter_.rowCount() || column >= ColumnCount()) {
                     ++pastEdge;
                     continue;

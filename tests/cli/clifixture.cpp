@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -160,6 +161,20 @@ Result CliTest::Arm(const std::vector<std::string>& args, const std::string& in)
 
 std::string CliTest::P(const std::string& name) const {
     return (dir_ / name).string();
+}
+
+NoLeakCheckUnderTrace::NoLeakCheckUnderTrace() {
+    if (const char* options = std::getenv("ASAN_OPTIONS")) before_ = options;
+    const std::string options = (before_ ? *before_ + ":" : std::string()) + "detect_leaks=0";
+    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
+NoLeakCheckUnderTrace::~NoLeakCheckUnderTrace() {
+    if (before_) {
+        ::setenv("ASAN_OPTIONS", before_->c_str(), 1);
+    } else {
+        ::unsetenv("ASAN_OPTIONS");
+    }
 }
 
 }  // namespace clitest

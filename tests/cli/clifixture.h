@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -37,6 +38,19 @@ Result RunArm(const std::vector<std::string>& args, const fs::path& scratch,
               const std::string& in = "");
 // Starts a program without waiting for it; its output is discarded. -1 when it cannot start.
 pid_t Start(std::vector<std::string> argv);
+
+// While it lives, programs this test starts do not check for leaks at their exit: a program
+// traced by strace cannot be, and AddressSanitizer's leak check then fails the run.
+class NoLeakCheckUnderTrace {
+  public:
+    NoLeakCheckUnderTrace();
+    ~NoLeakCheckUnderTrace();
+    NoLeakCheckUnderTrace(const NoLeakCheckUnderTrace&) = delete;
+    NoLeakCheckUnderTrace& operator=(const NoLeakCheckUnderTrace&) = delete;
+
+  private:
+    std::optional<std::string> before_;
+};
 // Waits for a started program: its exit status, or -1 when it was killed.
 int ExitStatus(pid_t pid);
 

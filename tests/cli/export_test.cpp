@@ -197,6 +197,7 @@ TEST_F(CliTest, ExportReadsAFolderAlikeWhetherItsFilesAreReadTogetherOrOneByOne)
     fs::create_symlink("u1001.arm", dir_ / "units/u1100 link.arm");
     fs::create_directory(dir_ / "units/folder.arm");
     const std::vector<std::string> export_ = {QUORVEL_ARM, "export", P("units")};
+    const NoLeakCheckUnderTrace traced;
     // The same export traced for the ring's calls, and with the ring refused as a sandbox may.
     const auto run = [&](bool refused) {
         const std::string trace = P(refused ? "refused.trace" : "ring.trace");

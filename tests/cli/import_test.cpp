@@ -520,6 +520,7 @@ TEST_F(CliTest, FileGivenAnEarlierRowsOldIdentityMeanwhileIsNoSecondName) {
               "File,Strength\r\n" + P("a.arm") + ",5\r\n" + P("b.arm") + ",6\r\n");
     // The import's open of b.arm, its second open of a row's file, waits 3 s at its start.
     const std::string trace = P("import.trace");
+    const NoLeakCheckUnderTrace traced;
     const pid_t import = Start({strace, "-f", "-qq", "-o", trace, "-e", "trace=openat", "-e",
                                 "inject=openat:delay_enter=3000000:when=2", "-P", P("a.arm"), "-P",
                                 P("b.arm"), QUORVEL_ARM, "import", P("roster.csv")});

@@ -3,6 +3,7 @@
 // boxes, a text column's text, all of them with the filter box together, the status bar's
 // count; Shift+click sort keys; hiding, showing and moving columns, kept with the folder.
 #include <QAction>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
@@ -117,6 +118,8 @@ class FilterTest : public QObject {
     void shiftClickAddsSortKeys();
     void hiddenAndMovedColumnsComeBackWithTheFolder();
     void fileAndNameStayFirstAndShown();
+    void editsCopiesAndPastesFollowTheColumnsShown();
+    void aFilterGoesWithItsComputedColumn();
 };
 
 void FilterTest::numberConditions_data() {
@@ -458,6 +461,8 @@ void FilterTest::hiddenAndMovedColumnsComeBackWithTheFolder() {
     QVERIFY(menu);
     QTest::keyClick(menu, Qt::Key_A);
     QVERIFY(!header->isSectionHidden(move));
+    // Hidden since the folder opened, it comes back with a width of its own.
+    QVERIFY(header->sectionSize(move) >= header->minimumSectionSize());
     QCOMPARE(roster::ReadFolderLayout(units.dir.path()).hidden, std::vector<QString>{});
 }
 
@@ -486,6 +491,63 @@ void FilterTest::fileAndNameStayFirstAndShown() {
     QCOMPARE(header->visualIndex(roster::kFileColumn), 0);
     QCOMPARE(header->visualIndex(name), 1);
     QCOMPARE(header->visualIndex(hits), 2);
+}
+
+// A hidden column is left alone by a paste and by an edit over a selection, and copy and paste
+// follow the columns in the order the header shows them, after a drag moved one.
+void FilterTest::editsCopiesAndPastesFollowTheColumnsShown() {
+    FiveUnits units;  // every number but Strength and Cost is 1
+    Warnings warnings;
+    auto w = OpenRoster(units.dir.path());
+    QHeaderView* header = Header(*w);
+    const int hits = ColumnOfField("Hits");
+    const int cost = ColumnOfField("Cost");
+    const int strength = ColumnOfField("Strength");
+    const int move = ColumnOfField("Move");
+    QMenu* menu = HeaderMenu(*w, hits);
+    QVERIFY(menu);
+    QTest::keyClick(menu, Qt::Key_H);
+    QVERIFY(header->isSectionHidden(hits));
+    header->moveSection(header->visualIndex(cost), 2);  // File, Name, Cost, Strength, Move ...
+    QCOMPARE(header->visualIndex(move), 5);
+    // Archer's Cost, Strength and Move, as shown: Hits is hidden between them.
+    GoToCell(*w, 0, cost);
+    QTest::keyClick(w->View(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(w->View(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(w->View(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QString("Cost\tStrength\tMove\n900\t2\t1\n"));
+    // Pasted into Knight's row: the three shown columns, not the hidden Hits.
+    QApplication::clipboard()->setText("70\t3\t4");
+    GoToCell(*w, 1, cost);
+    QTest::keyClick(w->View(), Qt::Key_V, Qt::ControlModifier);
+    const auto cell = [&](int row, int column) {
+        return w->Filter().index(row, column).data().toString();
+    };
+    QCOMPARE(QStringList({cell(1, cost), cell(1, strength), cell(1, move), cell(1, hits)}),
+             QStringList({"70", "3", "4", "1"}));
+    // Fill Right over Wyvern's Cost to Move: Strength and Move take 1000 up to their limits,
+    // the hidden Hits keeps its 1.
+    GoToCell(*w, 2, cost);
+    QTest::keyClick(w->View(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(w->View(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(w->View(), Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(QStringList({cell(2, cost), cell(2, strength), cell(2, move), cell(2, hits)}),
+             QStringList({"1000", "9", "99", "1"}));
+    QCOMPARE(w->Model().EditedColumns(2), (std::vector<int>{strength, move}));
+}
+
+// A filter on a computed column goes with the column: every row is shown again.
+void FilterTest::aFilterGoesWithItsComputedColumn() {
+    FiveUnits units;
+    auto w = OpenRoster(units.dir.path());
+    QVERIFY(w->AddComputedColumn({"Power", "Strength * Cost"}).isEmpty());
+    const int power = roster::ColumnCount();
+    TypeFilter(*w, power, ">= 1800");
+    QCOMPARE(Names(*w), QStringList({"Archer", "Wyvern"}));
+    GoToCell(*w, 0, power);
+    w->RemoveColumn();
+    QCOMPARE(w->Model().columnCount(), roster::ColumnCount());
+    QCOMPARE(w->Filter().rowCount(), 5);
 }
 
 QTEST_MAIN(FilterTest)
