@@ -10,7 +10,9 @@
 #include <bit>
 #include <cerrno>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "errors.h"
 #include "platform.h"
@@ -239,6 +241,43 @@ bool RenamePosix(const std::string& from, const std::string& to) {
     throw ErrorOfCode(error);
 }
 
+// Windows locks no folder: a folder's lock is the lock of a file of its own in the temporary
+// folder, named for the folder's identity, held open as long as the folder's File. These are
+// those files, by the folder's handle.
+std::mutex folderLocksMutex;
+std::map<int, HANDLE> folderLocks;
+
+// The handle whose byte is locked for `file`: the file itself, or its folder's lock file.
+HANDLE LockHandleOf(int key, HANDLE handle) {
+    const FileStatus status = StatusOfHandle(handle);
+    if (status.kind != FileKind::Directory) return handle;
+    const std::lock_guard<std::mutex> hold(folderLocksMutex);
+    if (const auto found = folderLocks.find(key); found != folderLocks.end()) return found->second;
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD n = ::GetTempPathW(static_cast<DWORD>(std::size(temp)), temp);
+    if (n == 0 || n > MAX_PATH) throw LastError();
+    std::wstring path = std::wstring(temp, n) + L"quorvel-folder-locks";
+    (void)::CreateDirectoryW(path.c_str(), nullptr);
+    path += L"\\" + std::to_wstring(status.id.device) + L"-" + std::to_wstring(status.id.index);
+    const HANDLE lock = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (lock == INVALID_HANDLE_VALUE) throw LastError();
+    folderLocks.emplace(key, lock);
+    return lock;
+}
+
+// Closes a handle, and the lock file of a folder's handle with it.
+BOOL CloseWithLock(int key) {
+    {
+        const std::lock_guard<std::mutex> hold(folderLocksMutex);
+        if (const auto found = folderLocks.find(key); found != folderLocks.end()) {
+            ::CloseHandle(found->second);
+            folderLocks.erase(found);
+        }
+    }
+    return ::CloseHandle(LongToHandle(key));
+}
+
 bool IsWildcard(const std::string& name) {
     return name.find_first_of("*?") != std::string::npos;
 }
@@ -247,7 +286,7 @@ bool IsWildcard(const std::string& name) {
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
-        if (handle_ >= 0) ::CloseHandle(Opener::Of(*this));
+        if (handle_ >= 0) (void)CloseWithLock(handle_);
         handle_ = other.handle_;
         other.handle_ = -1;
     }
@@ -255,13 +294,13 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File::~File() {
-    if (handle_ >= 0) ::CloseHandle(Opener::Of(*this));
+    if (handle_ >= 0) (void)CloseWithLock(handle_);
 }
 
 void File::Close() {
-    const HANDLE handle = Opener::Of(*this);
+    const int handle = handle_;
     handle_ = -1;
-    if (!::CloseHandle(handle)) throw LastError();
+    if (!CloseWithLock(handle)) throw LastError();
 }
 
 FileStatus File::Status() const {
@@ -339,17 +378,37 @@ bool LockByte(HANDLE handle, bool shared, bool wait) {
 }  // namespace
 
 void File::Lock(bool shared) {
-    (void)LockByte(Opener::Of(*this), shared, true);
+    (void)LockByte(LockHandleOf(handle_, Opener::Of(*this)), shared, true);
 }
 
 bool File::TryLock(bool shared) {
-    return LockByte(Opener::Of(*this), shared, false);
+    return LockByte(LockHandleOf(handle_, Opener::Of(*this)), shared, false);
 }
 
+namespace {
+
+// The volume flag of a file system whose renames take POSIX semantics (NTFS on Windows 10 1607
+// and later); mingw-w64 does not name it.
+constexpr DWORD kSupportsPosixRename = 0x00000400;
+
+// Whether a file on this handle's volume can take the place of a file that is open (held by
+// this program's lock among others): only with a POSIX rename. Elsewhere (FAT, Wine) the rename
+// over an open file is refused.
+bool ReplacesOpenFiles(HANDLE handle) {
+    DWORD flags = 0;
+    if (!::GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+        return false;
+    return (flags & kSupportsPosixRename) != 0;
+}
+
+}  // namespace
+
 // Windows files have no owner and group of the POSIX kind: Status() reports 0 for both, and only
-// that is kept.
+// that is kept. A file system where a new file cannot replace an open one keeps no identity of a
+// replacement at all: false there, so that the file is written in place, as on Linux a file
+// system that keeps no owner is.
 bool File::SetOwner(std::uint32_t owner, std::uint32_t group) {
-    return owner == 0 && group == 0;
+    return owner == 0 && group == 0 && ReplacesOpenFiles(Opener::Of(*this));
 }
 
 // The write bits are the read-only attribute; the other bits have no counterpart and are kept
