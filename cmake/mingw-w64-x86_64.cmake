@@ -21,6 +21,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Debian keeps wine64 out of PATH, in /usr/lib/wine.
 find_program(QUORVEL_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+# Every run (the tests, and listing a GoogleTest program's tests while building) gets the build's
+# own Wine prefix, made at the first run, and no Wine debug chatter on standard error.
 if(QUORVEL_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVEL_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all ${QUORVEL_WINE})
 endif()
