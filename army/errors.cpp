@@ -55,7 +55,9 @@ InOutError IOErrorOfErrno(int err) {
         case EISDIR:
             return IOErrorOfCode(kAccessDenied);
         case ENOSPC:
+#ifdef EDQUOT  // no quotas in the C library of Windows
         case EDQUOT:
+#endif
             return IOErrorOfCode(kDiskFull);
         default:
             return InOutError(err, "I/O error " + std::to_string(err));

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "errors.h"
+#include "systemstreams.h"
 
 namespace cli {
 
@@ -62,7 +63,7 @@ std::optional<std::string> RosterInput::Open(const std::string& path) {
         fd_ = STDIN_FILENO;
         return std::nullopt;
     }
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    fd_ = ::open(path.c_str(), kRosterOpenFlags);
     if (fd_ < 0) return army::IOErrorOfErrno(errno).what();
     ownsFd_ = true;
     struct stat st {};

@@ -4,17 +4,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <iostream>
 
 #include "errors.h"
+#include "systemstreams.h"
 
 namespace cli {
 
 bool StandardOutput::Drain() {
     const char* at = pbase();
     while (error_ == 0 && at < pptr()) {
-        const ssize_t n = ::write(STDOUT_FILENO, at, static_cast<std::size_t>(pptr() - at));
+        // At most the 64 KiB of the buffer, which Windows' write() takes as an unsigned int.
+        const ssize_t n = ::write(STDOUT_FILENO, at, static_cast<unsigned>(pptr() - at));
         if (n >= 0) {
             at += n;
         } else if (errno != EINTR) {
@@ -38,7 +39,7 @@ int StandardOutput::sync() {
 }
 
 StandardOutputGuard::StandardOutputGuard() : previous_(std::cout.rdbuf(&buffer_)) {
-    std::signal(SIGPIPE, SIG_IGN);
+    PrepareStandardStreams();
 }
 
 StandardOutputGuard::~StandardOutputGuard() {

@@ -16,11 +16,20 @@ QUORVEL_PACKAGES=(
 )
 # NodeSource's nodejs brings its own npm; Debian's needs Debian's npm package.
 command -v npm >/dev/null || QUORVEL_PACKAGES+=(npm)
+# What the Windows build adds (./test --windows only): the mingw-w64 cross compiler with POSIX
+# threads, its Windows headers and libraries, Wine to run the tests, and GoogleTest's sources
+# (/usr/src/googletest), built for Windows there.
+QUORVEL_WINDOWS_PACKAGES=(
+  cmake ninja-build
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 googletest
+)
 
 # Installs whatever of the packages is missing (through sudo when not root); silent when none is.
+# The packages are QUORVEL_PACKAGES, or those of the array named as the argument.
 quorvel_install_packages() {
+  local -n wanted=${1:-QUORVEL_PACKAGES}
   local missing=() pkg
-  for pkg in "${QUORVEL_PACKAGES[@]}"; do
+  for pkg in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
       missing+=("$pkg")
   done
