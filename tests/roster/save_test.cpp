@@ -461,15 +461,15 @@ void SaveTest::whatWouldChangeTheRowsDuringASaveIsRefusedAndSaid_data() {
                           << "Undo and redo wait until the save is over";
     QTest::newRow("redo") << "Ctrl+Y"
                           << "Undo and redo wait until the save is over";
-    QTest::newRow("fill down") << "Ctrl+D"
+    QTest::newRow("fill down") << "fillDown"
                                << "Fill Down can be done once the save is over";
-    QTest::newRow("fill right") << "Ctrl+R"
+    QTest::newRow("fill right") << "fillRight"
                                 << "Fill Right can be done once the save is over";
     QTest::newRow("set value") << "setValue"
                                << "Set Value can be done once the save is over";
     QTest::newRow("scale by") << "scaleBy"
                               << "Scale can be done once the save is over";
-    QTest::newRow("find/replace") << "Ctrl+H"
+    QTest::newRow("find/replace") << "findReplace"
                                   << "Find/Replace can be done once the save is over";
 }
 
