@@ -103,7 +103,9 @@ BalanceChart::BalanceChart(RosterModel* model, QSortFilterProxyModel* filter, QW
     trend_->setToolTip(QStringLiteral("Each group's least-squares line"));
 
     chart_ = new QChart;
-    chart_->legend()->setAlignment(Qt::AlignBottom);
+    // On the right, one entry a line: a race's whole name fits there also when all nine are
+    // shown, which a line under the plot cuts short.
+    chart_->legend()->setAlignment(Qt::AlignRight);
     points_ = new PointCloud(chart_, nullptr, nullptr);
     RemakeAxis(Qt::AlignBottom);
     RemakeAxis(Qt::AlignLeft);
@@ -278,11 +280,14 @@ void BalanceChart::Refresh() {
         if (x > 0 && (xLeast == 0 || x < xLeast)) xLeast = x;
         if (y > 0 && (yLeast == 0 || y < yLeast)) yLeast = y;
     }
-    for (const QString& name : legend_.keys()) {
-        if (groups.contains(name)) continue;
-        QScatterSeries* gone = legend_.take(name);
-        chart_->removeSeries(gone);
-        delete gone;
+    // The legend lists the groups in the order of their names: where the groups shown change,
+    // it is made again, rather than new ones added at its end.
+    if (legend_.keys() != groups.keys()) {
+        for (QScatterSeries* gone : legend_) {
+            chart_->removeSeries(gone);
+            delete gone;
+        }
+        legend_.clear();
     }
     std::vector<PointCloud::Group> drawn;
     for (auto it = groups.begin(); it != groups.end(); ++it) {
