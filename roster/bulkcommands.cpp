@@ -11,6 +11,7 @@
 
 #include "bulkdialogs.h"
 #include "bulkedits.h"
+#include "columnlayout.h"
 #include "columns.h"
 #include "rosterwindow.h"
 
@@ -62,7 +63,7 @@ std::vector<SelectedCell> RosterWindow::SelectedCells() const {
     const QHeaderView* header = view_->horizontalHeader();
     for (const QModelIndex& i : selected) {
         // A hidden column's cells are left alone: only what the user sees is edited.
-        if (header->isSectionHidden(i.column()) || header->sectionSize(i.column()) == 0) continue;
+        if (!IsColumnShown(*header, i.column())) continue;
         cells.push_back(
             {filter_.mapToSource(i).row(), i.column(), i.row(), header->visualIndex(i.column())});
     }
@@ -166,7 +167,7 @@ void RosterWindow::FindReplace() {
             rows.push_back(filter_.mapToSource(filter_.index(r, 0)).row());
         cells = TextCellsOfRows(rows);
         // A hidden column's texts are left alone, as in a selection.
-        const std::vector<int> shown = ShownColumns();
+        const std::vector<int> shown = ShownColumns(*view_->horizontalHeader());
         std::erase_if(cells,
                       [&](const SelectedCell& c) { return !std::ranges::count(shown, c.column); });
     }

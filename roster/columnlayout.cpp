@@ -69,4 +69,17 @@ void ApplyWidths(QHeaderView& header, const RosterModel& model, const ColumnLayo
     }
 }
 
+bool IsColumnShown(const QHeaderView& header, int column) {
+    return !header.isSectionHidden(column) && header.sectionSize(column) > 0;
+}
+
+std::vector<int> ShownColumns(const QHeaderView& header) {
+    std::vector<int> columns;
+    for (int visual = 0; visual < header.count(); ++visual) {
+        const int column = header.logicalIndex(visual);
+        if (IsColumnShown(header, column)) columns.push_back(column);
+    }
+    return columns;
+}
+
 }  // namespace roster

@@ -31,6 +31,11 @@ ColumnLayout LayoutOf(const QHeaderView& header, const RosterModel& model);
 // Puts the columns in the layout's order (the ones it does not name after those it names, in
 // the model's order) and hides its hidden ones, showing the others.
 void ApplyOrderAndHidden(QHeaderView& header, const RosterModel& model, const ColumnLayout& layout);
+// The columns the header shows, in its order (a drag may have moved them): hidden ones and
+// ones of no width left out. What the user sees is what copy, paste, the edits over a
+// selection and Export View work on.
+std::vector<int> ShownColumns(const QHeaderView& header);
+bool IsColumnShown(const QHeaderView& header, int column);
 // Gives the columns the layout names a width.
 void ApplyWidths(QHeaderView& header, const RosterModel& model, const ColumnLayout& layout);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "armyfilename.h"
+#include "columnlayout.h"
 #include "columns.h"
 #include "csv.h"
 #include "rostermodel.h"
@@ -16,12 +17,7 @@ namespace roster {
 
 std::string ViewCsv(const QTableView& view, const RosterModel& model) {
     const QAbstractItemModel& shown = *view.model();
-    const QHeaderView& header = *view.horizontalHeader();
-    std::vector<int> columns;  // in the header's order, hidden ones left out
-    for (int visual = 0; visual < header.count(); ++visual) {
-        const int column = header.logicalIndex(visual);
-        if (!header.isSectionHidden(column)) columns.push_back(column);
-    }
+    const std::vector<int> columns = ShownColumns(*view.horizontalHeader());
     std::string out;
     std::vector<std::string> cells;
     for (const int column : columns)

@@ -82,15 +82,12 @@ void FrozenColumns::Follow() {
         hide();
         return;
     }
-    int width = 0;
     for (int c = 0; c < model()->columnCount(); ++c) {
         const bool frozen = header->visualIndex(c) < kFrozen;
         setColumnHidden(c, !frozen);
-        if (frozen) {
-            setColumnWidth(c, header->sectionSize(c));
-            width += header->sectionSize(c);
-        }
+        if (frozen) setColumnWidth(c, header->sectionSize(c));
     }
+    const int width = FrozenWidth();
     horizontalHeader()->setFixedHeight(header->height());
     for (int v = 0; v < kFrozen; ++v)
         horizontalHeader()->moveSection(horizontalHeader()->visualIndex(header->logicalIndex(v)),

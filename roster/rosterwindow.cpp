@@ -1244,7 +1244,7 @@ void RosterWindow::CopySelection(bool headers) {
         return;
     }
     // By the columns as the header shows them: in its order, hidden ones left out.
-    const std::vector<int> shown = ShownColumns();
+    const std::vector<int> shown = ShownColumns(*view_->horizontalHeader());
     QModelIndexList selected;
     for (const QModelIndex& i : view_->selectionModel()->selectedIndexes()) {
         if (std::ranges::count(shown, i.column())) selected << i;
@@ -1277,18 +1277,6 @@ void RosterWindow::CopySelection(bool headers) {
     QApplication::clipboard()->setText(ToTsv(block));
 }
 
-std::vector<int> RosterWindow::ShownColumns() const {
-    const QHeaderView* header = view_->horizontalHeader();
-    std::vector<int> columns;
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int column = header->logicalIndex(visual);
-        if (!header->isSectionHidden(column) && header->sectionSize(column) > 0) {
-            columns.push_back(column);
-        }
-    }
-    return columns;
-}
-
 // A block is pasted from the selection's top left cell; one copied value fills every selected
 // cell. Nothing is changed silently: a value set to a limit, a cell that refused its value and
 // the part of a block that ran past the table's edge are all listed in one message.
@@ -1299,7 +1287,7 @@ void RosterWindow::PasteCells() {
     }
     view_->CommitEdit();
     // Into the columns as the header shows them: in its order, hidden ones left alone.
-    const std::vector<int> shown = ShownColumns();
+    const std::vector<int> shown = ShownColumns(*view_->horizontalHeader());
     const auto placeOf = [&](int column) {
         return static_cast<int>(std::ranges::find(shown, column) - shown.begin());
     };

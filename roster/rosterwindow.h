@@ -152,9 +152,6 @@ class RosterWindow : public QMainWindow {
 
   private:
     void CopySelection(bool headers);
-    // The columns the header shows, in its order (a drag may have moved them), hidden ones and
-    // ones of no width left out.
-    std::vector<int> ShownColumns() const;
     void CreateWidgets();
     void CreateActions();
     void UpdateTitle();
