@@ -2,10 +2,13 @@
 // one's callers must tell apart, in this one file. Paths are UTF-8 everywhere else and become
 // UTF-16 only here, at the calls. Every file is opened in binary, for reads and writes at
 // offsets, shared for reading, writing and deleting, so that a file open here may be renamed
-// over as on Linux. What Windows has no counterpart of (owners, extended attributes, a table of
-// locks, io_uring) is answered as a file system without it is answered on Linux. What a
-// replacement keeps that Linux keeps in extended attributes, Windows keeps in the security
-// descriptor and in named streams: they are this layer's attributes (File::AttributeNames).
+// over as on Linux. What Windows has no counterpart of (POSIX owners and permission bits, inode
+// flags, a table of locks, io_uring) is answered as a file system without it is answered on
+// Linux, or by its nearest kin (the read-only attribute for the write bits, the hidden, system
+// and not-indexed attributes for the inode flags). What a replacement keeps that Linux keeps in
+// extended attributes, Windows keeps in the security descriptor (the owner and the access lists)
+// and in named streams: they are this layer's attributes (File::AttributeNames), so that the
+// one copy of a file's identity (fileidentity.cpp) serves both systems.
 #include <windows.h>
 // After windows.h, which they need.
 #include <aclapi.h>
@@ -157,9 +160,11 @@ FileId IdOfHandle(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info) {
         std::uint64_t low = 0, high = 0;  // the identifier's bytes are little-endian
         std::memcpy(&low, wide.FileId.Identifier, sizeof low);
         std::memcpy(&high, wide.FileId.Identifier + sizeof low, sizeof high);
-        return {wide.VolumeSerialNumber, low, high};
+        // A server that answers the class without knowing ids answers 0 for every file.
+        if (low != 0 || high != 0) return {wide.VolumeSerialNumber, low, high};
+    } else if (const DWORD error = ::GetLastError(); !Unanswered(error)) {
+        throw ErrorOfCode(error);
     }
-    if (const DWORD error = ::GetLastError(); !Unanswered(error)) throw ErrorOfCode(error);
     return {info.dwVolumeSerialNumber,
             (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, 0};
 }
@@ -211,7 +216,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 // PRN, COM1..9, LPT1..9, CONIN$, CONOUT$; also with an extension, "nul.arm", and spaces or a
 // colon after it). Such a path is never opened to look at it: opening a pipe connects to its
 // server, opening CON reaches the console, and a serial port may wait for its line. Nothing for
-// a path of a file.
+// a path of a file. Windows 11 no longer takes such a name with an extension for the device; a
+// file "nul.arm" made there is refused all the same, as the systems before could not open it.
 std::optional<FileKind> DeviceKindOfPath(const std::string& path) {
     for (const std::string_view prefix : {"\\\\.\\", "//./", "\\\\?\\", "//?/"}) {
         if (!path.starts_with(prefix)) continue;
@@ -536,7 +542,9 @@ namespace {
 // The attribute that stands for the security descriptor: owner, group and access list (and the
 // audit list where the process may read it), as a self-relative descriptor. Every other
 // attribute is a named stream, by its full name (":name:$DATA"), which always begins with a
-// colon, so that the two never meet.
+// colon, so that the two never meet, and sorts before this name: a replacement's streams are
+// written (KeepIdentity copies attributes in the order of their names) while its access list
+// is still the one its creator was given, before the replaced file's takes its place.
 constexpr std::string_view kSecurityAttribute = "security";
 
 DWORD VolumeFlagsOf(HANDLE handle) {
@@ -612,9 +620,10 @@ bool SetSecurity(HANDLE handle, const std::string& value) {
     std::vector<std::uint64_t> aligned((value.size() + 7) / 8);
     std::memcpy(aligned.data(), value.data(), value.size());
     const PSECURITY_DESCRIPTOR descriptor = aligned.data();
+    // Bytes that are no descriptor (SecurityOf makes none such) cannot be given to a file.
     if (value.size() < SECURITY_DESCRIPTOR_MIN_LENGTH || !::IsValidSecurityDescriptor(descriptor) ||
         ::GetSecurityDescriptorLength(descriptor) > value.size())
-        throw IOErrorOfCode(kInvalidFilename);  // no descriptor: no attribute of this layer
+        return false;
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     PSID owner = nullptr, group = nullptr;
@@ -759,7 +768,9 @@ std::vector<std::string> File::AttributeNames() const {
 std::string File::AttributeValue(const std::string& name) const {
     const HANDLE handle = Opener::Of(*this);
     if (name == kSecurityAttribute) return SecurityOf(handle);
-    if (!IsStreamName(name)) throw IOErrorOfCode(kFileNotFound);
+    // Without named streams a stream's name would name a file of its own (under Wine).
+    if (!IsStreamName(name) || (VolumeFlagsOf(handle) & FILE_NAMED_STREAMS) == 0)
+        throw IOErrorOfCode(kFileNotFound);
     std::optional<File> stream = OpenStream(handle, name, GENERIC_READ, OPEN_EXISTING);
     if (!stream) throw IOErrorOfCode(kAccessDenied);
     std::string value(static_cast<std::size_t>(stream->Status().size), '\0');
@@ -905,8 +916,12 @@ void RemoveQuietly(const std::string& path) noexcept {
 }
 
 // Replacing is a rename with POSIX semantics where the file system has it (atomic, also while
-// readers hold the file open); elsewhere (FAT, Wine) MoveFileExW, which replaces in one call
-// that Windows does not promise to be atomic.
+// readers hold the file open); elsewhere (FAT, exFAT, network shares, Wine) MoveFileExW, which
+// replaces in one call that Windows does not promise to be atomic. ReplaceFileW is not used:
+// it keeps some of the file's identity by itself, but in several steps, whose failures half-way
+// (ERROR_UNABLE_TO_MOVE_REPLACEMENT, ..._2, ERROR_UNABLE_TO_REMOVE_REPLACED) leave the old file
+// under another name or none; the identity is kept by hand instead (fileidentity.cpp), and a
+// volume without the POSIX rename has its files written in place (File::SetOwner).
 void Rename(const std::string& from, const std::string& to) {
     QUORVEL_HOOK(Call::Rename, to);
     if (RenamePosix(from, to)) return;

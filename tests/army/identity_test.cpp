@@ -369,8 +369,10 @@ TEST_F(Identity, TheSecurityDescriptorIsAnAttributeThatCarriesTheAccessList) {
     const std::string descriptor = source.AttributeValue("security");
     EXPECT_TRUE(::IsValidSecurityDescriptor(const_cast<char*>(descriptor.data())));
     ASSERT_TRUE(target->SetAttribute("security", descriptor));
-    // A descriptor cannot be removed, and nothing but a named stream or the descriptor is one.
+    // A descriptor cannot be removed, bytes that are none cannot be set, and nothing but a
+    // named stream or the descriptor is an attribute.
     EXPECT_FALSE(target->RemoveAttribute("security"));
+    EXPECT_FALSE(target->SetAttribute("security", "no descriptor"));
     EXPECT_EQ(Outcome([&] { (void)source.AttributeValue("user.comment"); }), "2 File not found");
     if (!wanted.isProtected) {
         GTEST_SKIP() << "this system does not keep the access list it is given (Wine 8 answers "
@@ -405,6 +407,11 @@ TEST_F(Identity, ASaveKeepsTheNamedStreams) {
     if ((VolumeFlagsOf(path) & FILE_NAMED_STREAMS) == 0) {
         for (const std::string& name : file.AttributeNames())
             EXPECT_EQ(name.find(':'), std::string::npos) << name;
+        EXPECT_EQ(Outcome([&] { (void)file.AttributeValue(":note:$DATA"); }), "2 File not found");
+        std::optional<platform::File> writable = platform::OpenForWriting(path);
+        ASSERT_TRUE(writable);
+        EXPECT_FALSE(writable->SetAttribute(":note:$DATA", "beside the record"));
+        writable->Close();
         EXPECT_EQ(Outcome([&] { WriteArmyFile(path, PatternRecord(kNew)); }), "ok");
         EXPECT_EQ(ContentOf(path), PatternBytes(kNew));
         EXPECT_EQ(EntriesOf(dir_), std::vector<std::string>{"a.arm"});
