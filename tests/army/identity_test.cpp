@@ -444,12 +444,21 @@ TEST_F(Identity, DevicesAndPipesAreRefusedWithoutBeingOpened) {
         bool write;
     };
     const std::string pipePath = fs::path(pipe).string();
+    std::string slashedPipe = pipePath;
+    std::replace(slashedPipe.begin(), slashedPipe.end(), '\\', '/');
     const std::vector<Case> cases = {
-        {"read NUL", "NUL", false},       {"read nul.arm in a folder", Path("nul.arm"), false},
-        {"read CON", "CON", false},       {"read COM1.arm", Path("COM1.arm"), false},
-        {"read a pipe", pipePath, false}, {"read a device by its device path", "\\\\.\\NUL", false},
-        {"write NUL", "NUL", true},       {"write con.arm in a folder", Path("con.arm"), true},
+        // clang-format off
+        {"read NUL", "NUL", false},
+        {"read nul.arm in a folder", Path("nul.arm"), false},
+        {"read CON", "CON", false},
+        {"read COM1.arm", Path("COM1.arm"), false},
+        {"read a pipe", pipePath, false},
+        {"read a pipe named with forward slashes", slashedPipe, false},
+        {"read a device by its device path", "\\\\.\\NUL", false},
+        {"write NUL", "NUL", true},
+        {"write con.arm in a folder", Path("con.arm"), true},
         {"write a pipe", pipePath, true},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -468,6 +477,20 @@ TEST_F(Identity, DevicesAndPipesAreRefusedWithoutBeingOpened) {
     if (client != INVALID_HANDLE_VALUE) ::CloseHandle(client);
     ::CloseHandle(server);
     EXPECT_TRUE(EntriesOf(dir_).empty());
+
+    // A file's own path written to pass long names through (\\?\C:\...) names no device,
+    // nor does a name that only begins like one.
+    for (const char* name : {"console.arm", "nul2.arm", "com10.arm"}) {
+        SCOPED_TRACE(name);
+        const std::string path = MakeArmyFile(name);
+        std::string longPath = "\\\\?\\" + path;
+        std::replace(longPath.begin(), longPath.end(), '/', '\\');
+        TArmyRecord rec;
+        EXPECT_EQ(Outcome([&] { ReadArmyFile(longPath, rec); }), "ok");
+        EXPECT_EQ(std::string(RecordBytes(rec).begin(), RecordBytes(rec).end()),
+                  PatternBytes(kOld));
+        EXPECT_EQ(Outcome([&] { ReadArmyFile(path, rec); }), "ok");
+    }
 }
 
 #endif  // _WIN32
