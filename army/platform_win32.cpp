@@ -152,7 +152,8 @@ bool Unanswered(DWORD error) {
 // ids of ReFS need all 128 bits; NTFS gives its 64-bit index there, widened, with the volume's
 // 64-bit serial number), else the 64-bit index of GetFileInformationByHandle with the 32-bit
 // serial number (FAT, network shares, Windows before 8). A volume answers the one way or the
-// other for all its files, so that one file has one identity.
+// other for all its files, so that one file has one identity. Wine 8 answers FILE_ID_INFO with
+// the inode number in the low half, 0 in the high half: only ReFS shows an id of 128 bits.
 FileId IdOfHandle(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info) {
     FILE_ID_INFO wide{};
     if (::GetFileInformationByHandleEx(handle, FileIdInfo, &wide, sizeof wide)) {
@@ -614,7 +615,9 @@ bool Forbidden(DWORD error) {
 // Gives the file the security descriptor `value` (as SecurityOf made it): the owner and group
 // where they differ from the file's own (changing them needs WRITE_OWNER, and giving another
 // user's ownership a privilege), the access list, protected from inheritance or not as it was,
-// and the audit list where `value` holds one. False where the process may not.
+// and the audit list where `value` holds one. False where the process may not. Wine 8 takes
+// the call and keeps nothing of it (it answers an access list made of the Unix permission bits),
+// so that only Windows shows a descriptor kept.
 bool SetSecurity(HANDLE handle, const std::string& value) {
     // A copy in memory aligned as a descriptor must be.
     std::vector<std::uint64_t> aligned((value.size() + 7) / 8);
@@ -683,7 +686,10 @@ bool SetSecurity(HANDLE handle, const std::string& value) {
 }
 
 // The names of the file's named data streams (":name:$DATA"), the unnamed one, the file's
-// bytes, left out. GetFileInformationByHandleEx asks the open file itself, never a path.
+// bytes, left out. GetFileInformationByHandleEx asks the open file itself, never a path, as
+// FindFirstStreamW would, whose path may name another file by then. Wine 8 answers neither
+// (ERROR_INVALID_FUNCTION here, ERROR_HANDLE_EOF there), and its volumes say they have no
+// streams, so that it never comes here.
 std::vector<std::string> StreamNamesOf(HANDLE handle) {
     std::vector<std::uint64_t> buffer(512);  // FILE_STREAM_INFO is aligned to 8 bytes
     for (;;) {
