@@ -66,7 +66,8 @@ std::vector<std::optional<platform::FileId>> ReadListedArmyFiles(
         if (!read->whole[k]) continue;
         std::memcpy(RecordBytes(recs[of[k]]).data(), bytes.data() + k * kArmyRecordSize,
                     kArmyRecordSize);
-        ids[of[k]] = platform::FileId{read->device, indexes[of[k]]};
+        // Only the listings of Linux tell indexes, inode numbers of 64 bits: no high half.
+        ids[of[k]] = platform::FileId{read->device, indexes[of[k]], 0};
     }
     return ids;
 }

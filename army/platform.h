@@ -17,9 +17,13 @@
 namespace army::platform {
 
 // Which file an open file or a path is: the same identity is the same file, whatever its name.
+// The index is 128 bits wide, as Windows gives it on ReFS (FILE_ID_INFO): `index` its low half,
+// `indexHigh` its high half, 0 where the system's index has 64 bits (an inode number on Linux,
+// the file index of NTFS and FAT).
 struct FileId {
     std::uint64_t device = 0;
     std::uint64_t index = 0;
+    std::uint64_t indexHigh = 0;
     auto operator<=>(const FileId&) const = default;
 };
 
@@ -177,7 +181,9 @@ unsigned UsableProcessors();
 struct FolderEntry {
     std::string name;
     FileKind kind = FileKind::Other;
-    std::uint64_t index = 0;  // the file's index on its device, as the listing tells it
+    // The file's index on its device as the listing tells it (the inode number on Linux), 0
+    // where the listing does not tell it (Windows, whose file indexes may have 128 bits).
+    std::uint64_t index = 0;
 };
 std::vector<FolderEntry> ListFolder(const std::string& folder);
 

@@ -67,7 +67,7 @@ FileKind KindOfMode(mode_t mode) {
 
 FileStatus StatusOfStat(const struct stat& st) {
     FileStatus status;
-    status.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    status.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
     status.kind = KindOfMode(st.st_mode);
     status.size = st.st_size;
     status.links = st.st_nlink;

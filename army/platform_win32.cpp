@@ -2,17 +2,26 @@
 // one's callers must tell apart, in this one file. Paths are UTF-8 everywhere else and become
 // UTF-16 only here, at the calls. Every file is opened in binary, for reads and writes at
 // offsets, shared for reading, writing and deleting, so that a file open here may be renamed
-// over as on Linux. What Windows has no counterpart of (owners, extended attributes, a table of
-// locks, io_uring) is answered as a file system without it is answered on Linux.
+// over as on Linux. What Windows has no counterpart of (POSIX owners and permission bits, inode
+// flags, a table of locks, io_uring) is answered as a file system without it is answered on
+// Linux, or by its nearest kin (the read-only attribute for the write bits, the hidden, system
+// and not-indexed attributes for the inode flags). What a replacement keeps that Linux keeps in
+// extended attributes, Windows keeps in the security descriptor (the owner and the access lists)
+// and in named streams: they are this layer's attributes (File::AttributeNames), so that the
+// one copy of a file's identity (fileidentity.cpp) serves both systems.
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "errors.h"
 #include "platform.h"
@@ -131,6 +140,36 @@ FileKind KindOfAttributes(DWORD attributes, DWORD reparseTag) {
     return FileKind::Regular;
 }
 
+// Whether a GetFileInformationByHandleEx class is one the system or the file system does not
+// answer at all (as opposed to a failure of this one call).
+bool Unanswered(DWORD error) {
+    return error == ERROR_INVALID_PARAMETER || error == ERROR_INVALID_FUNCTION ||
+           error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_LEVEL ||
+           error == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+// The identity of an open file: the 128-bit id of FILE_ID_INFO where the system answers it (the
+// ids of ReFS need all 128 bits; NTFS gives its 64-bit index there, widened, with the volume's
+// 64-bit serial number), else the 64-bit index of GetFileInformationByHandle with the 32-bit
+// serial number (FAT, network shares, Windows before 8). A volume answers the one way or the
+// other for all its files, so that one file has one identity. Wine 8 answers FILE_ID_INFO with
+// the inode number in the low half, 0 in the high half: only ReFS shows an id of 128 bits.
+FileId IdOfHandle(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info) {
+    FILE_ID_INFO wide{};
+    if (::GetFileInformationByHandleEx(handle, FileIdInfo, &wide, sizeof wide)) {
+        static_assert(sizeof wide.FileId.Identifier == 16);
+        std::uint64_t low = 0, high = 0;  // the identifier's bytes are little-endian
+        std::memcpy(&low, wide.FileId.Identifier, sizeof low);
+        std::memcpy(&high, wide.FileId.Identifier + sizeof low, sizeof high);
+        // A server that answers the class without knowing ids answers 0 for every file.
+        if (low != 0 || high != 0) return {wide.VolumeSerialNumber, low, high};
+    } else if (const DWORD error = ::GetLastError(); !Unanswered(error)) {
+        throw ErrorOfCode(error);
+    }
+    return {info.dwVolumeSerialNumber,
+            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, 0};
+}
+
 // The status of an open handle; `asLink` where a symbolic link itself was opened.
 FileStatus StatusOfHandle(HANDLE handle, bool asLink = false) {
     FileStatus status;
@@ -149,8 +188,7 @@ FileStatus StatusOfHandle(HANDLE handle, bool asLink = false) {
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle, &info)) throw LastError();
-    status.id = {info.dwVolumeSerialNumber,
-                 (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    status.id = IdOfHandle(handle, info);
     DWORD tag = 0;
     if (asLink && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         FILE_ATTRIBUTE_TAG_INFO tagInfo{};
@@ -165,9 +203,60 @@ FileStatus StatusOfHandle(HANDLE handle, bool asLink = false) {
     return status;
 }
 
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        const auto upper = [](char c) {
+            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        };
+        return upper(x) == upper(y);
+    });
+}
+
+// What a path names where it names a device rather than a file: a path in the device namespace
+// (\\.\pipe\x, \\.\COM1), or a name Windows gives a device in every folder (CON, NUL, AUX,
+// PRN, COM1..9, LPT1..9, CONIN$, CONOUT$; also with an extension, "nul.arm", and spaces or a
+// colon after it). Such a path is never opened to look at it: opening a pipe connects to its
+// server, opening CON reaches the console, and a serial port may wait for its line. Nothing for
+// a path of a file. Windows 11 no longer takes such a name with an extension for the device; a
+// file "nul.arm" made there is refused all the same, as the systems before could not open it.
+std::optional<FileKind> DeviceKindOfPath(const std::string& path) {
+    for (const std::string_view prefix : {"\\\\.\\", "//./", "\\\\?\\", "//?/"}) {
+        if (!path.starts_with(prefix)) continue;
+        const std::string_view rest = std::string_view(path).substr(prefix.size());
+        // \\?\C:\... is a path of a file, written to pass long names through.
+        if (rest.size() >= 2 && rest[1] == ':') break;
+        if (EqualsIgnoringCase(rest.substr(0, 4), "UNC\\")) break;
+        if (EqualsIgnoringCase(rest.substr(0, 5), "pipe\\") ||
+            EqualsIgnoringCase(rest.substr(0, 5), "pipe/"))
+            return FileKind::Fifo;
+        return FileKind::CharacterDevice;
+    }
+    const std::size_t slash = path.find_last_of("\\/:");
+    std::string_view name =
+        std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    // "C:nul" names the device too: the colon of a drive ends the folder part.
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    for (const std::string_view device : {"CON", "NUL", "AUX", "PRN", "CONIN$", "CONOUT$"}) {
+        if (EqualsIgnoringCase(name, device)) return FileKind::CharacterDevice;
+    }
+    if (name.size() == 4 &&
+        (EqualsIgnoringCase(name.substr(0, 3), "COM") ||
+         EqualsIgnoringCase(name.substr(0, 3), "LPT")) &&
+        name[3] >= '1' && name[3] <= '9')
+        return FileKind::CharacterDevice;
+    return std::nullopt;
+}
+
 // The status of what the path names, a symbolic link followed unless `asLink`; the Win32 error
 // where it cannot be had.
 std::optional<FileStatus> StatusOfPath(const std::string& path, bool asLink, DWORD& error) {
+    if (const std::optional<FileKind> device = DeviceKindOfPath(path)) {
+        FileStatus status;
+        status.kind = *device;
+        return status;
+    }
     const HANDLE handle =
         Open(path, 0, OPEN_EXISTING, kOpenFlags | (asLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0));
     if (handle == INVALID_HANDLE_VALUE) {
@@ -259,6 +348,7 @@ HANDLE LockHandleOf(int key, HANDLE handle) {
     std::wstring path = std::wstring(temp, n) + L"quorvel-folder-locks";
     (void)::CreateDirectoryW(path.c_str(), nullptr);
     path += L"\\" + std::to_wstring(status.id.device) + L"-" + std::to_wstring(status.id.index);
+    if (status.id.indexHigh != 0) path += L"-" + std::to_wstring(status.id.indexHigh);
     const HANDLE lock = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (lock == INVALID_HANDLE_VALUE) throw LastError();
@@ -314,16 +404,30 @@ std::optional<File> File::Reopen() const {
     return Opener::Make(handle);
 }
 
+namespace {
+
+// Where a read or write of a synchronous handle starts: `done` bytes after `offset`.
+OVERLAPPED OffsetOf(std::int64_t offset, std::size_t done) {
+    const auto at = static_cast<std::uint64_t>(offset) + done;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    return where;
+}
+
+// How much of the `size - done` bytes left one ReadFile or WriteFile takes: at most 1 GiB.
+DWORD ChunkOf(std::size_t size, std::size_t done) {
+    return static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+}
+
+}  // namespace
+
 std::size_t File::ReadAt(std::uint8_t* buf, std::size_t size, std::int64_t offset) const {
     std::size_t got = 0;
     while (got < size) {
-        const auto at = static_cast<std::uint64_t>(offset) + got;
-        OVERLAPPED where{};
-        where.Offset = static_cast<DWORD>(at);
-        where.OffsetHigh = static_cast<DWORD>(at >> 32);
-        const auto want = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 30));
+        OVERLAPPED where = OffsetOf(offset, got);
         DWORD n = 0;
-        if (!::ReadFile(Opener::Of(*this), buf + got, want, &n, &where)) {
+        if (!::ReadFile(Opener::Of(*this), buf + got, ChunkOf(size, got), &n, &where)) {
             if (::GetLastError() == ERROR_HANDLE_EOF) break;
             throw LastError();
         }
@@ -337,13 +441,10 @@ void File::WriteAt(const std::uint8_t* buf, std::size_t size, std::int64_t offse
     QUORVEL_HOOK(Call::WriteAt);
     std::size_t put = 0;
     while (put < size) {
-        const auto at = static_cast<std::uint64_t>(offset) + put;
-        OVERLAPPED where{};
-        where.Offset = static_cast<DWORD>(at);
-        where.OffsetHigh = static_cast<DWORD>(at >> 32);
-        const auto want = static_cast<DWORD>(std::min<std::size_t>(size - put, 1u << 30));
+        OVERLAPPED where = OffsetOf(offset, put);
         DWORD n = 0;
-        if (!::WriteFile(Opener::Of(*this), buf + put, want, &n, &where)) throw LastError();
+        if (!::WriteFile(Opener::Of(*this), buf + put, ChunkOf(size, put), &n, &where))
+            throw LastError();
         if (n == 0) throw IOErrorOfCode(kDiskFull);
         put += n;
     }
@@ -437,21 +538,276 @@ bool FlagsPinFile(std::uint32_t) {
     return false;
 }
 
-// Extended attributes of the Linux kind: none, as on a file system that keeps none.
+namespace {
+
+// The attribute that stands for the security descriptor: owner, group and access list (and the
+// audit list where the process may read it), as a self-relative descriptor. Every other
+// attribute is a named stream, by its full name (":name:$DATA"), which always begins with a
+// colon, so that the two never meet, and sorts before this name: a replacement's streams are
+// written (KeepIdentity copies attributes in the order of their names) while its access list
+// is still the one its creator was given, before the replaced file's takes its place.
+constexpr std::string_view kSecurityAttribute = "security";
+
+DWORD VolumeFlagsOf(HANDLE handle) {
+    DWORD flags = 0;
+    if (!::GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+        return 0;
+    return flags;
+}
+
+// Whether the process may read and set audit lists (SACLs): it holds the privilege for them
+// (SeSecurityPrivilege, which administrators hold), enabled here, once for the process, since a
+// replacement cannot keep an audit list it cannot read. Without it the audit list is neither
+// read nor set: a replacement gets the one its folder hands down, as any new file does.
+bool MayAudit() {
+    static const bool enabled = [] {
+        HANDLE token = nullptr;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY,
+                                &token))
+            return false;
+        TOKEN_PRIVILEGES wanted{};
+        wanted.PrivilegeCount = 1;
+        wanted.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        bool ok = ::LookupPrivilegeValueW(nullptr, SE_SECURITY_NAME, &wanted.Privileges[0].Luid) &&
+                  ::AdjustTokenPrivileges(token, FALSE, &wanted, 0, nullptr, nullptr);
+        // AdjustTokenPrivileges succeeds without the privilege too, saying so only here.
+        ok = ok && ::GetLastError() == ERROR_SUCCESS;
+        ::CloseHandle(token);
+        return ok;
+    }();
+    return enabled;
+}
+
+// The same file opened again with `access` for its security descriptor; nothing where the
+// process may not (the audit list without the privilege).
+std::optional<File> ReopenFor(HANDLE handle, DWORD access) {
+    const HANDLE again = ::ReOpenFile(handle, access, kShareAll, kOpenFlags);
+    if (again == INVALID_HANDLE_VALUE) return std::nullopt;
+    return Opener::Make(again);
+}
+
+struct LocalFreer {
+    void operator()(void* memory) const { ::LocalFree(memory); }
+};
+
+std::string SecurityOf(HANDLE handle) {
+    SECURITY_INFORMATION what =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    std::optional<File> audit;
+    if (MayAudit()) audit = ReopenFor(handle, READ_CONTROL | ACCESS_SYSTEM_SECURITY);
+    if (audit) what |= SACL_SECURITY_INFORMATION;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD error = ::GetSecurityInfo(audit ? Opener::Of(*audit) : handle, SE_FILE_OBJECT, what,
+                                          nullptr, nullptr, nullptr, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS) throw ErrorOfCode(error);
+    const std::unique_ptr<void, LocalFreer> hold(descriptor);
+    const auto* bytes = static_cast<const char*>(descriptor);
+    return std::string(bytes, ::GetSecurityDescriptorLength(descriptor));
+}
+
+// Whether the Win32 error of a security call says the process may not do it (another owner
+// than itself, an audit list without the privilege), as opposed to a failure to report.
+bool Forbidden(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_OWNER ||
+           error == ERROR_PRIVILEGE_NOT_HELD || error == ERROR_INVALID_PRIMARY_GROUP;
+}
+
+// Gives the file the security descriptor `value` (as SecurityOf made it): the owner and group
+// where they differ from the file's own (changing them needs WRITE_OWNER, and giving another
+// user's ownership a privilege), the access list, protected from inheritance or not as it was,
+// and the audit list where `value` holds one. False where the process may not. Wine 8 takes
+// the call and keeps nothing of it (it answers an access list made of the Unix permission bits),
+// so that only Windows shows a descriptor kept.
+bool SetSecurity(HANDLE handle, const std::string& value) {
+    // A copy in memory aligned as a descriptor must be.
+    std::vector<std::uint64_t> aligned((value.size() + 7) / 8);
+    std::memcpy(aligned.data(), value.data(), value.size());
+    const PSECURITY_DESCRIPTOR descriptor = aligned.data();
+    // Bytes that are no descriptor (SecurityOf makes none such) cannot be given to a file.
+    if (value.size() < SECURITY_DESCRIPTOR_MIN_LENGTH || !::IsValidSecurityDescriptor(descriptor) ||
+        ::GetSecurityDescriptorLength(descriptor) > value.size())
+        return false;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    PSID owner = nullptr, group = nullptr;
+    BOOL defaulted = FALSE, hasDacl = FALSE, hasSacl = FALSE;
+    PACL dacl = nullptr, sacl = nullptr;
+    if (!::GetSecurityDescriptorControl(descriptor, &control, &revision) ||
+        !::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) ||
+        !::GetSecurityDescriptorGroup(descriptor, &group, &defaulted) ||
+        !::GetSecurityDescriptorDacl(descriptor, &hasDacl, &dacl, &defaulted) ||
+        !::GetSecurityDescriptorSacl(descriptor, &hasSacl, &sacl, &defaulted))
+        throw LastError();
+
+    SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION |
+        ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                            : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    PSID ownNow = nullptr, groupNow = nullptr;
+    PSECURITY_DESCRIPTOR now = nullptr;
+    const DWORD read = ::GetSecurityInfo(handle, SE_FILE_OBJECT,
+                                         OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
+                                         &ownNow, &groupNow, nullptr, nullptr, &now);
+    if (read != ERROR_SUCCESS) throw ErrorOfCode(read);
+    const std::unique_ptr<void, LocalFreer> hold(now);
+    if (owner && !(ownNow && ::EqualSid(owner, ownNow))) what |= OWNER_SECURITY_INFORMATION;
+    if (group && !(groupNow && ::EqualSid(group, groupNow))) what |= GROUP_SECURITY_INFORMATION;
+    // A DACL that is not there (no list at all) lets everyone in, and is copied as such.
+    DWORD set = ::SetSecurityInfo(handle, SE_FILE_OBJECT, what, owner, group,
+                                  hasDacl ? dacl : nullptr, nullptr);
+    // A file opened for writing only (not by its creator, who was given the rights) is opened
+    // again for the rights the change needs, where the file's access list grants them.
+    const DWORD rights =
+        WRITE_DAC |
+        ((what & (OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION)) != 0 ? WRITE_OWNER : 0);
+    if (set == ERROR_ACCESS_DENIED) {
+        if (const std::optional<File> again = ReopenFor(handle, READ_CONTROL | rights)) {
+            set = ::SetSecurityInfo(Opener::Of(*again), SE_FILE_OBJECT, what, owner, group,
+                                    hasDacl ? dacl : nullptr, nullptr);
+        }
+    }
+    if (set != ERROR_SUCCESS) {
+        if (Forbidden(set)) return false;
+        throw ErrorOfCode(set);
+    }
+    if (!hasSacl) return true;
+    const std::optional<File> audit =
+        MayAudit() ? ReopenFor(handle, ACCESS_SYSTEM_SECURITY) : std::nullopt;
+    if (!audit) return false;
+    const DWORD audited =
+        ::SetSecurityInfo(Opener::Of(*audit), SE_FILE_OBJECT,
+                          SACL_SECURITY_INFORMATION | ((control & SE_SACL_PROTECTED) != 0
+                                                           ? PROTECTED_SACL_SECURITY_INFORMATION
+                                                           : UNPROTECTED_SACL_SECURITY_INFORMATION),
+                          nullptr, nullptr, nullptr, sacl);
+    if (audited == ERROR_SUCCESS) return true;
+    if (Forbidden(audited)) return false;
+    throw ErrorOfCode(audited);
+}
+
+// The names of the file's named data streams (":name:$DATA"), the unnamed one, the file's
+// bytes, left out. GetFileInformationByHandleEx asks the open file itself, never a path, as
+// FindFirstStreamW would, whose path may name another file by then. Wine 8 answers neither
+// (ERROR_INVALID_FUNCTION here, ERROR_HANDLE_EOF there), and its volumes say they have no
+// streams, so that it never comes here.
+std::vector<std::string> StreamNamesOf(HANDLE handle) {
+    std::vector<std::uint64_t> buffer(512);  // FILE_STREAM_INFO is aligned to 8 bytes
+    for (;;) {
+        const auto size = static_cast<DWORD>(buffer.size() * sizeof buffer[0]);
+        if (::GetFileInformationByHandleEx(handle, FileStreamInfo, buffer.data(), size)) break;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_HANDLE_EOF) return {};  // not even the unnamed stream
+        if (error != ERROR_MORE_DATA || buffer.size() >= (std::size_t{1} << 24)) {
+            throw ErrorOfCode(error);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    std::vector<std::string> names;
+    const auto* at = reinterpret_cast<const std::uint8_t*>(buffer.data());
+    for (;;) {
+        const auto* entry = reinterpret_cast<const FILE_STREAM_INFO*>(at);
+        const std::wstring_view name(entry->StreamName, entry->StreamNameLength / sizeof(wchar_t));
+        if (name != L"::$DATA" && name.ends_with(L":$DATA")) {
+            names.push_back(Narrow(name.data(), name.size()));
+        }
+        if (entry->NextEntryOffset == 0) break;
+        at += entry->NextEntryOffset;
+    }
+    return names;
+}
+
+// The path the open file has now, as the system gives it to reach it again (\\?\C:\...).
+std::wstring FullPathOfHandle(HANDLE handle) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n =
+            ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0) throw LastError();
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(n + 1);
+    }
+}
+
+// Opens the named stream `name` of the open file: through the path the file has now, and
+// refused (nothing) where that path names another file by the time it is opened, which a
+// stream of the file's own shows by its identity, the file's.
+std::optional<File> OpenStream(HANDLE handle, const std::string& name, DWORD access,
+                               DWORD disposition) {
+    const std::wstring path = FullPathOfHandle(handle) + Wide(name);
+    const HANDLE stream = ::CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES, kShareAll,
+                                        nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (stream == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) return std::nullopt;
+        throw ErrorOfCode(error);
+    }
+    File file = Opener::Make(stream);
+    if (StatusOfHandle(stream).id != StatusOfHandle(handle).id) return std::nullopt;
+    return file;
+}
+
+bool IsStreamName(const std::string& name) {
+    return name.starts_with(':') && name.ends_with(":$DATA") && name != "::$DATA";
+}
+
+}  // namespace
+
+// The security descriptor where the volume keeps one (NTFS, ReFS; not FAT), then the named
+// streams where the volume has them (NTFS, ReFS). Wine 8 keeps descriptors but has no named
+// streams: it lists none, and a name with a stream in it names a file of its own there.
 std::vector<std::string> File::AttributeNames() const {
-    return {};
+    const HANDLE handle = Opener::Of(*this);
+    const DWORD volume = VolumeFlagsOf(handle);
+    std::vector<std::string> names;
+    if ((volume & FILE_PERSISTENT_ACLS) != 0) names.emplace_back(kSecurityAttribute);
+    if ((volume & FILE_NAMED_STREAMS) != 0) {
+        for (std::string& name : StreamNamesOf(handle))
+            names.push_back(std::move(name));
+    }
+    return names;
 }
 
-std::string File::AttributeValue(const std::string&) const {
-    throw IOErrorOfCode(kFileNotFound);
+std::string File::AttributeValue(const std::string& name) const {
+    const HANDLE handle = Opener::Of(*this);
+    if (name == kSecurityAttribute) return SecurityOf(handle);
+    // Without named streams a stream's name would name a file of its own (under Wine).
+    if (!IsStreamName(name) || (VolumeFlagsOf(handle) & FILE_NAMED_STREAMS) == 0)
+        throw IOErrorOfCode(kFileNotFound);
+    std::optional<File> stream = OpenStream(handle, name, GENERIC_READ, OPEN_EXISTING);
+    if (!stream) throw IOErrorOfCode(kAccessDenied);
+    std::string value(static_cast<std::size_t>(stream->Status().size), '\0');
+    value.resize(stream->ReadAt(reinterpret_cast<std::uint8_t*>(value.data()), value.size()));
+    stream->Close();
+    return value;
 }
 
-bool File::SetAttribute(const std::string&, const std::string&) {
-    return false;
+bool File::SetAttribute(const std::string& name, const std::string& value) {
+    const HANDLE handle = Opener::Of(*this);
+    if (name == kSecurityAttribute) return SetSecurity(handle, value);
+    if (!IsStreamName(name) || (VolumeFlagsOf(handle) & FILE_NAMED_STREAMS) == 0) return false;
+    std::optional<File> stream = OpenStream(handle, name, GENERIC_WRITE, CREATE_ALWAYS);
+    if (!stream) return false;
+    stream->WriteAt(reinterpret_cast<const std::uint8_t*>(value.data()), value.size(), 0);
+    stream->Close();
+    return true;
 }
 
-bool File::RemoveAttribute(const std::string&) {
-    return false;
+// A file always has a security descriptor where its volume keeps them: it cannot be removed.
+bool File::RemoveAttribute(const std::string& name) {
+    const HANDLE handle = Opener::Of(*this);
+    if (!IsStreamName(name) || (VolumeFlagsOf(handle) & FILE_NAMED_STREAMS) == 0) return false;
+    std::optional<File> stream = OpenStream(handle, name, DELETE, OPEN_EXISTING);
+    if (!stream) return false;
+    FILE_DISPOSITION_INFO remove{};
+    remove.DeleteFile = TRUE;
+    const bool removed = ::SetFileInformationByHandle(Opener::Of(*stream), FileDispositionInfo,
+                                                      &remove, sizeof remove) != 0;
+    stream->Close();
+    return removed;
 }
 
 File OpenForReading(const std::string& path) {
@@ -483,8 +839,10 @@ std::optional<File> OpenForWriting(const std::string& path) {
 std::optional<File> CreateNew(const std::string& path, std::uint32_t mode) {
     QUORVEL_HOOK(Call::CreateNew, path);
     const DWORD attributes = (mode & 0200) != 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
-    const HANDLE handle =
-        Open(path, GENERIC_WRITE, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT, attributes);
+    // The creator of a file is given every access it asks for on the handle it creates it with:
+    // changing the security descriptor too, for the identity of a file it replaces.
+    const HANDLE handle = Open(path, GENERIC_WRITE | WRITE_DAC | WRITE_OWNER, CREATE_NEW,
+                               FILE_FLAG_OPEN_REPARSE_POINT, attributes);
     if (handle != INVALID_HANDLE_VALUE) return Opener::Make(handle);
     const DWORD error = ::GetLastError();
     if (error == ERROR_ACCESS_DENIED) return std::nullopt;
@@ -564,8 +922,12 @@ void RemoveQuietly(const std::string& path) noexcept {
 }
 
 // Replacing is a rename with POSIX semantics where the file system has it (atomic, also while
-// readers hold the file open); elsewhere (FAT, Wine) MoveFileExW, which replaces in one call
-// that Windows does not promise to be atomic.
+// readers hold the file open); elsewhere (FAT, exFAT, network shares, Wine) MoveFileExW, which
+// replaces in one call that Windows does not promise to be atomic. ReplaceFileW is not used:
+// it keeps some of the file's identity by itself, but in several steps, whose failures half-way
+// (ERROR_UNABLE_TO_MOVE_REPLACEMENT, ..._2, ERROR_UNABLE_TO_REMOVE_REPLACED) leave the old file
+// under another name or none; the identity is kept by hand instead (fileidentity.cpp), and a
+// volume without the POSIX rename has its files written in place (File::SetOwner).
 void Rename(const std::string& from, const std::string& to) {
     QUORVEL_HOOK(Call::Rename, to);
     if (RenamePosix(from, to)) return;
