@@ -279,6 +279,13 @@ DWORD AttributesOf(HANDLE handle) {
     return info.FileAttributes;
 }
 
+// Windows refuses to open a read-only file for writing. Wine lets root open one, as it keeps the
+// attribute as the Unix permission bits, which deny root nothing: the attribute is checked on
+// the open handle too, so that a read-only file is refused for writing wherever this runs.
+bool IsReadOnly(HANDLE handle) {
+    return (AttributesOf(handle) & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 // Sets a file's attributes, its times left as they are; false where the file system refuses.
 bool SetAttributes(HANDLE handle, DWORD attributes) {
     FILE_BASIC_INFO info{};
@@ -401,7 +408,9 @@ std::optional<File> File::Reopen() const {
     const HANDLE handle =
         ::ReOpenFile(Opener::Of(*this), GENERIC_READ | GENERIC_WRITE, kShareAll, kOpenFlags);
     if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-    return Opener::Make(handle);
+    File file = Opener::Make(handle);
+    if (IsReadOnly(handle)) return std::nullopt;
+    return file;
 }
 
 namespace {
@@ -827,7 +836,11 @@ std::optional<File> OpenForReadingNoLink(const std::string& path) {
 
 std::optional<File> OpenForWriting(const std::string& path) {
     const HANDLE handle = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, kOpenFlags);
-    if (handle != INVALID_HANDLE_VALUE) return Opener::Make(handle);
+    if (handle != INVALID_HANDLE_VALUE) {
+        File file = Opener::Make(handle);
+        if (IsReadOnly(handle)) return std::nullopt;
+        return file;
+    }
     const DWORD error = ::GetLastError();
     if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
         error == ERROR_SHARING_VIOLATION) {
@@ -855,7 +868,11 @@ File OpenOrCreate(const std::string& path, std::uint32_t mode) {
     const HANDLE handle = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
                                FILE_FLAG_OPEN_REPARSE_POINT, attributes);
     if (handle == INVALID_HANDLE_VALUE) RaiseForPath(::GetLastError(), path);
-    return Opener::Make(handle);
+    const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
+    File file = Opener::Make(handle);
+    // A new file created read-only is writable through the handle that created it.
+    if (existed && IsReadOnly(handle)) throw ErrorOfCode(ERROR_ACCESS_DENIED);
+    return file;
 }
 
 File OpenFolder(const std::string& folder) {

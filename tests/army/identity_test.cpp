@@ -291,19 +291,13 @@ TEST_F(Identity, ASaveKeepsTheAttributesItsOwnerSet) {
         std::cout << "note: this system keeps no such attribute: " << unkept << "\n";
 }
 
-// Windows refuses to open a read-only file for writing, and so the save is refused. Wine makes
-// the attribute the Unix permission bits, which deny root nothing: there the file is written in
-// place and stays read-only.
-TEST_F(Identity, AReadOnlyFileStaysReadOnly) {
+// Windows refuses to open a read-only file for writing, and so the save is refused, the file
+// left as it was. (Wine lets root open such a file; the layer refuses it all the same.)
+TEST_F(Identity, AReadOnlyFileIsRefusedAndStaysAsItWas) {
     const std::string path = MakeArmyFile("a.arm");
     ASSERT_TRUE(::SetFileAttributesW(fs::path(path).c_str(), FILE_ATTRIBUTE_READONLY));
-    const HANDLE probe = ::CreateFileW(fs::path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                       nullptr, OPEN_EXISTING, 0, nullptr);
-    const bool writable = probe != INVALID_HANDLE_VALUE;
-    if (writable) ::CloseHandle(probe);
-    EXPECT_EQ(Outcome([&] { WriteArmyFile(path, PatternRecord(kNew)); }),
-              writable ? "ok" : "5 File access denied");
-    EXPECT_EQ(ContentOf(path), PatternBytes(writable ? kNew : kOld));
+    EXPECT_EQ(Outcome([&] { WriteArmyFile(path, PatternRecord(kNew)); }), "5 File access denied");
+    EXPECT_EQ(ContentOf(path), PatternBytes(kOld));
     EXPECT_NE(AttributesOf(path) & FILE_ATTRIBUTE_READONLY, 0u);
     EXPECT_EQ(EntriesOf(dir_), std::vector<std::string>{"a.arm"});
 }
