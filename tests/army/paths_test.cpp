@@ -1,0 +1,168 @@
+#include "paths.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace army {
+namespace {
+
+// How a path splits into its folder and its last name, and the length of its root. The rows
+// before the Windows ones hold on both systems; those after `#ifdef _WIN32` are Windows' own,
+// and those after `#else` show that on Linux '\' and "C:" are characters of a name.
+struct SplitCase {
+    const char* path;
+    const char* parent;
+    const char* base;
+    std::size_t root;
+};
+
+const SplitCase kSplitCases[] = {
+    {"knight.arm", ".", "knight.arm", 0},
+    {"units/knight.arm", "units", "knight.arm", 0},
+    {"a/b/c.arm", "a/b", "c.arm", 0},
+    {"/knight.arm", "/", "knight.arm", 1},
+    {"/", "/", "", 1},
+    {"/games/units/", "/games/units", "", 1},
+    {"units/", "units", "", 0},
+    {"", ".", "", 0},
+#ifdef _WIN32
+    {"units\\knight.arm", "units", "knight.arm", 0},
+    {"a\\b/c.arm", "a\\b", "c.arm", 0},
+    {"C:\\units\\knight.arm", "C:\\units", "knight.arm", 3},
+    {"C:\\knight.arm", "C:\\", "knight.arm", 3},
+    {"C:/knight.arm", "C:/", "knight.arm", 3},
+    {"C:\\", "C:\\", "", 3},
+    {"C:", "C:", "", 2},
+    {"c:knight.arm", "c:", "knight.arm", 2},
+    {"C:units\\knight.arm", "C:units", "knight.arm", 2},
+    {"\\knight.arm", "\\", "knight.arm", 1},
+    {"\\\\server\\share\\knight.arm", "\\\\server\\share\\", "knight.arm", 15},
+    {"\\\\server\\share\\units\\knight.arm", "\\\\server\\share\\units", "knight.arm", 15},
+    {"\\\\server\\share", "\\\\server\\share", "", 14},
+    {"//server/share/knight.arm", "//server/share/", "knight.arm", 15},
+    {"\\\\?\\C:\\units\\knight.arm", "\\\\?\\C:\\units", "knight.arm", 7},
+    {"\\\\?\\C:\\knight.arm", "\\\\?\\C:\\", "knight.arm", 7},
+    {"\\\\?\\UNC\\server\\share\\knight.arm", "\\\\?\\UNC\\server\\share\\", "knight.arm", 21},
+    {"\\\\.\\NUL", "\\\\.\\NUL", "", 7},
+    // A name with a colon after its first character is no drive.
+    {"units:\\knight.arm", "units:", "knight.arm", 0},
+#else
+    {"units\\knight.arm", ".", "units\\knight.arm", 0},
+    {"C:\\knight.arm", ".", "C:\\knight.arm", 0},
+    {"C:/knight.arm", "C:", "knight.arm", 0},
+    {"\\\\server\\share\\x.arm", ".", "\\\\server\\share\\x.arm", 0},
+    {"//server/share/x.arm", "//server/share", "x.arm", 1},
+#endif
+};
+
+TEST(Paths, SplitIntoFolderAndName) {
+    for (const SplitCase& c : kSplitCases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ParentOf(c.path), c.parent);
+        EXPECT_EQ(BaseNameOf(c.path), c.base);
+        EXPECT_EQ(RootLength(c.path), c.root);
+    }
+}
+
+TEST(Paths, JoinKeepsTheFolderSeparator) {
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* joined;
+    };
+    const Case cases[] = {
+        {"units", "knight.arm", "units/knight.arm"},
+        {"units/", "knight.arm", "units/knight.arm"},
+        {"/", "knight.arm", "/knight.arm"},
+        {"", "knight.arm", "knight.arm"},
+        {"a/b", "c.arm", "a/b/c.arm"},
+#ifdef _WIN32
+        {"units\\", "knight.arm", "units\\knight.arm"},
+        {"C:\\units", "knight.arm", "C:\\units\\knight.arm"},
+        {"C:\\", "knight.arm", "C:\\knight.arm"},
+        {"C:", "knight.arm", "C:knight.arm"},
+        {"Z:/games/units", "knight.arm", "Z:/games/units/knight.arm"},
+        {"\\\\server\\share", "knight.arm", "\\\\server\\share\\knight.arm"},
+        {"a/b\\c", "d.arm", "a/b\\c\\d.arm"},
+#else
+        {"units\\", "knight.arm", "units\\/knight.arm"},
+        {"C:", "knight.arm", "C:/knight.arm"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " + " + c.name);
+        const std::string joined = JoinPath(c.folder, c.name);
+        EXPECT_EQ(joined, c.joined);
+        // A joined path splits back into the name and (but for a folder of its own separator)
+        // the folder.
+        EXPECT_EQ(BaseNameOf(joined), c.name);
+    }
+}
+
+TEST(Paths, PortablePathWritesSlashes) {
+    struct Case {
+        const char* path;
+        const char* portable;
+    };
+    const Case cases[] = {
+        {"units/knight.arm", "units/knight.arm"},
+        {"../units/knight.arm", "../units/knight.arm"},
+#ifdef _WIN32
+        {"units\\knight.arm", "units/knight.arm"},
+        {"..\\a/b\\knight.arm", "../a/b/knight.arm"},
+        {"C:\\games\\knight.arm", "C:/games/knight.arm"},
+#else
+        {"units\\knight.arm", "units\\knight.arm"},  // one name on Linux
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(PortablePath(c.path), c.portable);
+    }
+}
+
+TEST(Paths, WindowsDeviceNames) {
+    struct Case {
+        const char* name;
+        bool device;
+    };
+    const Case cases[] = {
+        {"CON", true},
+        {"con", true},
+        {"NUL", true},
+        {"nul.csv", true},
+        {"aux.arm", true},
+        {"Aux.Arm", true},
+        {"PRN.txt", true},
+        {"COM1", true},
+        {"com9.arm", true},
+        {"LPT1", true},
+        {"lpt9.csv", true},
+        {"NUL.tar.gz", true},
+        {"nul .arm", true},  // Windows drops the spaces before the dot
+        {"CON.", true},
+        {"CONIN$", true},
+        {"conout$.txt", true},
+        {"COM\u00b9.arm", true},
+        {"COM0", false},
+        {"COM10", false},
+        {"LPT", false},
+        {"COM", false},
+        {"console.arm", false},
+        {"nullity.arm", false},
+        {"auxiliary.csv", false},
+        {"knight.arm", false},
+        {".nul", false},
+        {"x.nul", false},
+        {"", false},
+        {" nul", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsWindowsDeviceName(c.name), c.device);
+    }
+}
+
+}  // namespace
+}  // namespace army
