@@ -109,7 +109,8 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     if (IsSeparator(folder.back())) return folder + name;
     if (!kWindowsPaths) return folder + '/' + name;
-    if (RootLength(folder) == folder.size()) return folder + name;  // "C:": that drive's folder
+    // A bare drive "C:" stands for that drive's working folder, which takes the name as it is.
+    if (folder.back() == ':' && RootLength(folder) == folder.size()) return folder + name;
     // The separator the folder already uses; '\' as Windows writes paths where it uses none.
     const bool slashes =
         folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
@@ -122,15 +123,24 @@ std::string PortablePath(const std::string& path) {
     return portable;
 }
 
-bool IsWindowsDeviceName(std::string_view name) {
-    // Windows takes the name up to its first dot, less the spaces before that dot (and "NUL."
-    // is "NUL" with its dots dropped).
+namespace {
+
+// The part of a name Windows compares with its devices' names, in upper case: up to its first
+// dot, less the spaces before that dot (and "NUL." is "NUL" with its dots dropped).
+std::string DeviceStemOf(std::string_view name) {
     std::string_view stem = name.substr(0, std::min(name.find('.'), name.size()));
     while (!stem.empty() && stem.back() == ' ')
         stem.remove_suffix(1);
     std::string upper;
     for (const char c : stem)
         upper.push_back(UpperAscii(c));
+    return upper;
+}
+
+}  // namespace
+
+bool IsWindowsDeviceName(std::string_view name) {
+    const std::string upper = DeviceStemOf(name);
     static constexpr std::array<std::string_view, 6> kDevices = {"CON", "PRN",    "AUX",
                                                                  "NUL", "CONIN$", "CONOUT$"};
     if (std::find(kDevices.begin(), kDevices.end(), upper) != kDevices.end()) return true;
@@ -140,6 +150,14 @@ bool IsWindowsDeviceName(std::string_view name) {
     const std::string_view digit = std::string_view(upper).substr(3);
     return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\u00b9" ||
            digit == "\u00b2" || digit == "\u00b3";
+}
+
+void CheckNotWindowsDevice(const std::string& path) {
+    const std::string name = BaseNameOf(path);
+    if (!IsWindowsDeviceName(name)) return;
+    throw InOutError(kInvalidFilename, "Invalid filename: " + DeviceStemOf(name) +
+                                           " is a device on Windows (whatever the extension), "
+                                           "not a file");
 }
 
 }  // namespace army

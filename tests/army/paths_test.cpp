@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "errors.h"
+
 namespace army {
 namespace {
 
@@ -72,12 +74,12 @@ TEST(Paths, JoinKeepsTheFolderSeparator) {
         const char* joined;
     };
     const Case cases[] = {
-        {"units", "knight.arm", "units/knight.arm"},
         {"units/", "knight.arm", "units/knight.arm"},
         {"/", "knight.arm", "/knight.arm"},
         {"", "knight.arm", "knight.arm"},
         {"a/b", "c.arm", "a/b/c.arm"},
 #ifdef _WIN32
+        {"units", "knight.arm", "units\\knight.arm"},  // Windows' own separator
         {"units\\", "knight.arm", "units\\knight.arm"},
         {"C:\\units", "knight.arm", "C:\\units\\knight.arm"},
         {"C:\\", "knight.arm", "C:\\knight.arm"},
@@ -85,7 +87,9 @@ TEST(Paths, JoinKeepsTheFolderSeparator) {
         {"Z:/games/units", "knight.arm", "Z:/games/units/knight.arm"},
         {"\\\\server\\share", "knight.arm", "\\\\server\\share\\knight.arm"},
         {"a/b\\c", "d.arm", "a/b\\c\\d.arm"},
+        {"\\\\?\\C:", "knight.arm", "\\\\?\\C:knight.arm"},
 #else
+        {"units", "knight.arm", "units/knight.arm"},
         {"units\\", "knight.arm", "units\\/knight.arm"},
         {"C:", "knight.arm", "C:/knight.arm"},
 #endif
@@ -161,7 +165,25 @@ TEST(Paths, WindowsDeviceNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(IsWindowsDeviceName(c.name), c.device);
+        const std::string path = std::string("units/") + c.name;
+        if (c.device) {
+            EXPECT_THROW(CheckNotWindowsDevice(path), InOutError);
+        } else {
+            EXPECT_NO_THROW(CheckNotWindowsDevice(path));
+        }
     }
+    // The message names the device as Windows takes it, and the refusal is an invalid name.
+    try {
+        CheckNotWindowsDevice("units/Aux.arm");
+        ADD_FAILURE() << "aux.arm accepted";
+    } catch (const InOutError& e) {
+        EXPECT_EQ(e.code(), kInvalidFilename);
+        EXPECT_STREQ(e.what(),
+                     "Invalid filename: AUX is a device on Windows (whatever the extension), not "
+                     "a file");
+    }
+    // Only the last name counts: a folder of such a name is refused when it is opened itself.
+    EXPECT_NO_THROW(CheckNotWindowsDevice("con/knight.arm"));
 }
 
 }  // namespace
