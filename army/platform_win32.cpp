@@ -132,8 +132,12 @@ InOutError LastError() {
 }
 
 // A missing file inside an existing folder is "File not found"; a path whose folder part is
-// missing or no folder is "Invalid filename"; anything else as its code maps.
+// missing or no folder is "Invalid filename"; anything else as its code maps. A name holding '*' or
+// '?', which no Windows file has, is a pattern that matched nothing: no such file, as a missing
+// one.
 [[noreturn]] void RaiseForPath(DWORD code, const std::string& path) {
+    if (code == ERROR_INVALID_NAME && BaseNameOf(path).find_first_of("*?") != std::string::npos)
+        code = ERROR_FILE_NOT_FOUND;
     if (code == ERROR_FILE_NOT_FOUND) {
         const auto folder = path.empty() ? std::nullopt : StatusOf(ParentOf(path));
         if (!folder || folder->kind != FileKind::Directory) throw IOErrorOfCode(kInvalidFilename);
