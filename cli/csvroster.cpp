@@ -125,7 +125,7 @@ ExportedFile Exported(const NamedFile& file, const army::TArmyRecord& rec, CsvPa
     // text of just its length.
     thread_local std::string record;
     record.clear();
-    AppendCell(record, paths ? paths->For(file.path) : file.path, true);
+    AppendCell(record, paths ? paths->For(file.path) : army::PortablePath(file.path), true);
     for (const EditField& f : EditFields()) {
         record.push_back(',');
         AppendCell(record, army::ShowValue(rec, f).text, IsText(&f));
