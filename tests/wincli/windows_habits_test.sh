@@ -5,6 +5,8 @@
 # wildcards the program expands itself, the devices' names, the roster's File column written
 # with '/' and read with '\', a closed pipe, and the limit of a command line.
 #   windows_habits_test.sh EXAMPLES_DIR EMULATOR... QUORVEL_ARM.exe
+# Windows paths end in '\' inside single quotes here, as they are meant to.
+# shellcheck disable=SC1003
 set -uo pipefail
 examples=$(realpath "$1")
 shift
@@ -129,18 +131,18 @@ made=$(find . -maxdepth 2 \( -iname 'nul*' -o -iname 'aux*' -o -iname 'con*' -o 
 
 # The File column is written with '/', whatever separates the folders on the command line, and
 # relative to the roster's folder; to standard output the paths are as named, with '/'.
-file_column() { tr -d '\r' <"$1" | awk -F, 'NR > 1 && /\.(arm|ARM),/ { print $1 }' | sort; }
+file_column() { tr -d '\r' <"$1" | awk -F, 'NR > 1 && /\.(arm|ARM),/ { print $1 }' | LC_ALL=C sort; }
 run export -o 'rosters\all.csv' 'units\'
 expect 0 "export of a folder named with '\\'"
-[ "$(file_column rosters/all.csv | tr '\n' '|')" = '"../units/Réserve ✓.arm"|../units/Dragon.ARM|../units/knight.arm|../units/wraith.arm|' ] ||
-  [ "$(file_column rosters/all.csv | tr '\n' '|')" = '../units/Dragon.ARM|../units/Réserve ✓.arm|../units/knight.arm|../units/wraith.arm|' ] ||
+[ "$(file_column rosters/all.csv | tr '\n' '|')" = '../units/Dragon.ARM|../units/Réserve ✓.arm|../units/knight.arm|../units/wraith.arm|' ] ||
   problem "File column from 'units\\': $(file_column rosters/all.csv | tr '\n' '|')"
 run export "$(windows units/knight.arm)" 'units\wraith.arm'
 expect 0 "export to standard output"
 printf '%s\n' "$out" >stdout.csv
 [ "$(file_column stdout.csv | tr '\n' '|')" = "$(realpath units/knight.arm | sed 's|^|Z:|')|units/wraith.arm|" ] ||
   problem "File column on standard output: $(file_column stdout.csv | tr '\n' '|')"
-grep -q '\\' rosters/all.csv stdout.csv && problem "a File column holds '\\'"
+cat <(file_column rosters/all.csv) <(file_column stdout.csv) | grep -q '\\' &&
+  problem "a File column holds '\\'"
 
 # import reads a File column with '\', relative to the roster's folder or absolute, from a
 # roster of a Unicode name in a folder of a Unicode name.
