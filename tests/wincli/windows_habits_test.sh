@@ -28,7 +28,8 @@ expect() {  # expect STATUS "what": checks the last run's status
   [ "$status" -eq "$1" ] || problem "$2: exit $status, wanted $1 (stderr: $err)"
 }
 has() {  # has TEXT "what" [ACTUAL]: the last run's output (or ACTUAL) holds TEXT
-  case ${3-$out} in *"$1"*) ;; *) problem "$2: no '$1' in: ${3-$out}" ;; esac
+  local actual=${3-$out}
+  case $actual in *"$1"*) ;; *) problem "$2: no '$1' in: ${actual:0:300}" ;; esac
 }
 # The path of a file here as Windows names it: Z: and '\' between the folders.
 windows() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
@@ -52,6 +53,11 @@ has "Elven Longbowman" "show of a Unicode name"
 run set 'units\Réserve ✓.arm' Strength=9
 expect 0 "set on a Unicode name"
 [ "$(strength 'units\Réserve ✓.arm')" = 9 ] || problem "set did not change 'Réserve ✓.arm'"
+# The value of -o is no pattern: only a UTF-16 command line gets its check mark to the file.
+run export -o 'rosters\Liste ✓.csv' 'units\Réserve ✓.arm'
+expect 0 "export to a roster of a Unicode name"
+[ -f "rosters/Liste ✓.csv" ] || problem "no 'rosters/Liste ✓.csv': $(ls rosters)"
+rm -f "rosters/Liste ✓.csv"
 
 # '\' and '/' both separate; a drive letter starts an absolute path, with either separator.
 for path in 'units\knight.arm' 'units/knight.arm' ".\\units\\knight.arm" \
