@@ -5,6 +5,7 @@
 #include <string>
 
 #include "errors.h"
+#include "platform.h"
 
 namespace army {
 namespace {
@@ -185,6 +186,42 @@ TEST(Paths, WindowsDeviceNames) {
     // Only the last name counts: a folder of such a name is refused when it is opened itself.
     EXPECT_NO_THROW(CheckNotWindowsDevice("con/knight.arm"));
 }
+
+#ifdef _WIN32
+// The form of a path the Win32 calls are given: a short one as it is, a long one full and with
+// "\\?\", which lifts MAX_PATH on every Windows (Wine has no such limit, so that only these
+// rows see the prefix there).
+TEST(Paths, Win32PathPrefixesLongPaths) {
+    std::string deep;
+    for (int i = 0; i < 30; ++i)
+        deep += "folder" + std::to_string(i) + "\\";
+    deep += "knight.arm";
+    std::wstring wideDeep(deep.begin(), deep.end());
+    struct Case {
+        std::string path;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"units/knight.arm", L"units/knight.arm"},
+        {"C:\\units\\knight.arm", L"C:\\units\\knight.arm"},
+        {"C:\\" + deep, L"\\\\?\\C:\\" + wideDeep},
+        // '/' and ".." are resolved, which "\\?\" would leave to the file system.
+        {"C:/games/../" + deep, L"\\\\?\\C:\\" + wideDeep},
+        {"\\\\server\\share\\" + deep, L"\\\\?\\UNC\\server\\share\\" + wideDeep},
+        {"\\\\?\\C:\\" + deep, L"\\\\?\\C:\\" + wideDeep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_TRUE(platform::Win32Path(c.path) == c.expected);
+    }
+    // A relative long path starts at the working folder.
+    const std::wstring relative = platform::Win32Path(deep);
+    EXPECT_TRUE(relative.starts_with(L"\\\\?\\"));
+    EXPECT_TRUE(relative.ends_with(L"\\" + wideDeep));
+    // A device's name is refused before any call is made.
+    EXPECT_THROW(platform::Win32Path("units\\nul.csv"), InOutError);
+}
+#endif
 
 }  // namespace
 }  // namespace army
