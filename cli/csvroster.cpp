@@ -62,11 +62,15 @@ std::string PortableText(const fs::path& path) {
 }
 
 // The real folder of a path: absolute, links resolved, and on Windows its drive letter in upper
-// case, so that "c:\units" and "C:\units" are one folder to lexically_relative.
+// case, so that "c:\units" and "C:\units" are one folder to lexically_relative. Where the links
+// cannot be resolved (a loop; on Windows a path beyond MAX_PATH, which the C++ library does not
+// lift) the folder is taken as it reads, absolute.
 fs::path RealFolder(const fs::path& folder) {
     if (folder.empty()) return RealFolder(fs::path("."));
     std::error_code ec;
-    fs::path real = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    const fs::path absolute = fs::absolute(folder, ec);
+    fs::path real = fs::weakly_canonical(absolute, ec);
+    if (ec || real.empty()) real = absolute.lexically_normal();
 #ifdef _WIN32
     std::wstring text = real.native();
     if (text.size() >= 2 && text[1] == L':' && text[0] >= L'a' && text[0] <= L'z') {
