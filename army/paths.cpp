@@ -153,6 +153,13 @@ bool IsWindowsDeviceName(std::string_view name) {
 }
 
 void CheckNotWindowsDevice(const std::string& path) {
+    // "\\.\" names a device ("\\.\NUL", "\\.\COM1", "\\.\PhysicalDrive0") unless a drive's
+    // path follows it.
+    if (path.size() > 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == '.' &&
+        IsSeparator(path[3]) && PastDrive(path, 4) == 4) {
+        throw InOutError(kInvalidFilename,
+                         "Invalid filename: \\\\.\\ names a device on Windows, not a file");
+    }
     const std::string name = BaseNameOf(path);
     if (!IsWindowsDeviceName(name)) return;
     throw InOutError(kInvalidFilename, "Invalid filename: " + DeviceStemOf(name) +

@@ -37,8 +37,9 @@ std::string PortablePath(const std::string& path);
 // for such a name in every folder, never a file.
 bool IsWindowsDeviceName(std::string_view name);
 // Refuses a path whose last name is a device of Windows: "Invalid filename: NUL is a device on
-// Windows (whatever the extension), not a file". The platform layer of Windows calls it before
-// it opens anything, so that no device is read or written in place of a file.
+// Windows (whatever the extension), not a file", and on Windows a path of its devices' own
+// namespace ("\\.\COM1", but not "\\.\C:\units"). The platform layer of Windows calls it
+// before it opens anything, so that no device is read or written in place of a file.
 void CheckNotWindowsDevice(const std::string& path);
 
 }  // namespace army

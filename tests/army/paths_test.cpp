@@ -118,7 +118,7 @@ TEST(Paths, PortablePathWritesSlashes) {
         {"..\\a/b\\knight.arm", "../a/b/knight.arm"},
         {"C:\\games\\knight.arm", "C:/games/knight.arm"},
 #else
-        {"units\\knight.arm", "units\\knight.arm"},  // one name on Linux
+        {"units\\knight.arm", "units\\knight.arm"},               // one name on Linux
 #endif
     };
     for (const Case& c : cases) {
@@ -185,6 +185,14 @@ TEST(Paths, WindowsDeviceNames) {
     }
     // Only the last name counts: a folder of such a name is refused when it is opened itself.
     EXPECT_NO_THROW(CheckNotWindowsDevice("con/knight.arm"));
+#ifdef _WIN32
+    // The devices' own namespace, but for a drive's path within it.
+    for (const char* device : {"\\\\.\\NUL", "\\\\.\\COM1", "//./PhysicalDrive0", "\\\\.\\pipe\\x"})
+        EXPECT_THROW(CheckNotWindowsDevice(device), InOutError) << device;
+    EXPECT_NO_THROW(CheckNotWindowsDevice("\\\\.\\C:\\units\\knight.arm"));
+#else
+    EXPECT_NO_THROW(CheckNotWindowsDevice("\\\\.\\knight.arm"));  // one name on Linux
+#endif
 }
 
 #ifdef _WIN32

@@ -122,14 +122,16 @@ done
 # The devices' names, in any case and with any extension, are refused in one line each, and
 # neither a device nor a file of that name is written.
 for args in "show nul.arm" "show units\\AUX.arm" "set con.arm Strength=1" "set Com1.arm Strength=1" \
-  "export -o NUL units" "export -o rosters\\lpt9.csv units" "import prn.csv" "check CON"; do
+  "export -o NUL units" "export -o rosters\\lpt9.csv units" "import prn.csv" "check CON" \
+  "show \\\\.\\NUL" "export -o \\\\.\\NUL units" "import \\\\.\\COM1"; do
   # shellcheck disable=SC2086
   run $args
   expect 1 "$args"
   # One line says why; set and import end with their count of problems as always.
   [ "$(printf '%s\n' "$err" | grep -vc 'problem; nothing was written')" -eq 1 ] ||
     problem "$args: not one line on stderr: $err"
-  has "is a device on Windows (whatever the extension), not a file" "$args" "$err"
+  has "Invalid filename: " "$args" "$err"
+  has " device on Windows" "$args" "$err"
 done
 made=$(find . -maxdepth 2 \( -iname 'nul*' -o -iname 'aux*' -o -iname 'con*' -o -iname 'com1*' \
   -o -iname 'lpt9*' -o -iname 'prn*' \))
