@@ -125,7 +125,7 @@ std::string PortablePath(const std::string& path) {
 
 namespace {
 
-// The part of a name Windows compares with its devices' names, in upper case: up to its first
+// The stem of a name that Windows compares with its devices' names, in upper case: up to its first
 // dot, less the spaces before that dot (and "NUL." is "NUL" with its dots dropped).
 std::string DeviceStemOf(std::string_view name) {
     std::string_view stem = name.substr(0, std::min(name.find('.'), name.size()));
