@@ -92,7 +92,8 @@ listed() { printf '%s\n' "$out" | grep -v '^ ' | grep -v '^$' | tr '\n' '|'; }
 # notes.txt, which holds no army file's name and is no pattern.)
 while IFS='#' read -r pattern files; do
   run show "$pattern" 'units\notes.txt'
-  [ "$(listed)" = "${files}units\notes.txt|" ] || problem "show $pattern listed $(listed), wanted $files"
+  [ "$(listed)" = "${files}units\notes.txt|" ] ||
+    problem "show $pattern listed $(listed), wanted $files"
 done <<'CASES'
 units\*.arm#units\Dragon.ARM|units\Réserve ✓.arm|units\knight.arm|units\wraith.arm|
 units/*.ARM#units/Dragon.ARM|units/Réserve ✓.arm|units/knight.arm|units/wraith.arm|
@@ -121,8 +122,9 @@ done
 
 # The devices' names, in any case and with any extension, are refused in one line each, and
 # neither a device nor a file of that name is written.
-for args in "show nul.arm" "show units\\AUX.arm" "set con.arm Strength=1" "set Com1.arm Strength=1" \
-  "export -o NUL units" "export -o rosters\\lpt9.csv units" "import prn.csv" "check CON" \
+for args in "show nul.arm" "show units\\AUX.arm" "set con.arm Strength=1" \
+  "set Com1.arm Strength=1" "export -o NUL units" "export -o rosters\\lpt9.csv units" \
+  "import prn.csv" "check CON" \
   "show \\\\.\\NUL" "export -o \\\\.\\NUL units" "import \\\\.\\COM1"; do
   # shellcheck disable=SC2086
   run $args
@@ -139,15 +141,19 @@ made=$(find . -maxdepth 2 \( -iname 'nul*' -o -iname 'aux*' -o -iname 'con*' -o 
 
 # The File column is written with '/', whatever separates the folders on the command line, and
 # relative to the roster's folder; to standard output the paths are as named, with '/'.
-file_column() { tr -d '\r' <"$1" | awk -F, 'NR > 1 && /\.(arm|ARM),/ { print $1 }' | LC_ALL=C sort; }
+file_column() {
+  tr -d '\r' <"$1" | awk -F, 'NR > 1 && /\.(arm|ARM),/ { print $1 }' | LC_ALL=C sort
+}
 run export -o 'rosters\all.csv' 'units\'
 expect 0 "export of a folder named with '\\'"
-[ "$(file_column rosters/all.csv | tr '\n' '|')" = '../units/Dragon.ARM|../units/Réserve ✓.arm|../units/knight.arm|../units/wraith.arm|' ] ||
+wanted='../units/Dragon.ARM|../units/Réserve ✓.arm|../units/knight.arm|../units/wraith.arm|'
+[ "$(file_column rosters/all.csv | tr '\n' '|')" = "$wanted" ] ||
   problem "File column from 'units\\': $(file_column rosters/all.csv | tr '\n' '|')"
 run export "$(windows units/knight.arm)" 'units\wraith.arm'
 expect 0 "export to standard output"
 printf '%s\n' "$out" >stdout.csv
-[ "$(file_column stdout.csv | tr '\n' '|')" = "$(realpath units/knight.arm | sed 's|^|Z:|')|units/wraith.arm|" ] ||
+wanted="Z:$(realpath units/knight.arm)|units/wraith.arm|"
+[ "$(file_column stdout.csv | tr '\n' '|')" = "$wanted" ] ||
   problem "File column on standard output: $(file_column stdout.csv | tr '\n' '|')"
 cat <(file_column rosters/all.csv) <(file_column stdout.csv) | grep -q '\\' &&
   problem "a File column holds '\\'"
@@ -155,10 +161,12 @@ cat <(file_column rosters/all.csv) <(file_column stdout.csv) | grep -q '\\' &&
 # import reads a File column with '\', relative to the roster's folder or absolute, from a
 # roster of a Unicode name in a folder of a Unicode name.
 mkdir "Listes é"
-printf 'File,Strength\r\n..\\units\\knight.arm,3\r\n%s,4\r\n' "$(windows units/wraith.arm)" >"Listes é/Équipe ✓.csv"
+printf 'File,Strength\r\n..\\units\\knight.arm,3\r\n%s,4\r\n' "$(windows units/wraith.arm)" \
+  >"Listes é/Équipe ✓.csv"
 run import 'Listes é\Équipe ✓.csv'
 expect 0 "import of a roster with '\\' in its File column"
-[ "$(strength units/knight.arm)" = 3 ] || problem "import did not write knight.arm through ..\\units"
+[ "$(strength units/knight.arm)" = 3 ] ||
+  problem "import did not write knight.arm through ..\\units"
 [ "$(strength units/wraith.arm)" = 4 ] || problem "import did not write wraith.arm through Z:\\"
 # A roster export writes from a folder named with '\' names every file for import again: each
 # row finds its file through the '/' of its File column, and its fingerprint is that file's.
@@ -184,7 +192,8 @@ for extra in 0 1; do
   run check "$(head -c "$pad" /dev/zero | tr '\0' x)"
   if [ "$extra" -eq 0 ]; then
     has "the command line is at Windows' limit of 32,767 characters" "a line at the limit" "$err"
-    has "name the folder, or a pattern such as units\\*.arm, instead of its files" "the limit's ways out" "$err"
+    has "name the folder, or a pattern such as units\\*.arm, instead of its files" \
+      "the limit's ways out" "$err"
   else
     case $err in *"limit"*) problem "a line one below the limit was warned of: $err" ;; esac
   fi
