@@ -82,7 +82,7 @@ std::string TempPathOf(const std::string& target) {
         temp = "." + std::string(CutAtCharacter(name, kLongNameKept)) + "~" + NameHash(name) +
                std::string(kTempSuffix);
     }
-    return ParentOf(target) + "/" + temp;
+    return JoinPath(ParentOf(target), temp);
 }
 
 }  // namespace army

@@ -205,6 +205,13 @@ std::optional<FolderRead> ReadFileStarts(const std::string& folder,
 // "Invalid filename" where its folder part is missing or no folder.
 [[noreturn]] void RaiseMissing(const std::string& path);
 
+#ifdef _WIN32
+// Windows only, for the program's own calls of the C library and of Win32: a UTF-8 path as the
+// Win32 calls take it (see platform_win32.cpp), and UTF-16 text as UTF-8.
+std::wstring Win32Path(const std::string& path);
+std::string Utf8Of(const wchar_t* text, std::size_t length);
+#endif
+
 #ifdef QUORVEL_PLATFORM_HOOKS
 // Test builds only: a function run at the start of the layer's calls that change files, given
 // the call and its path (empty for a call on an open file, but for Sync, which is given the path

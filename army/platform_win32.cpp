@@ -76,9 +76,38 @@ std::string Narrow(const wchar_t* text, std::size_t length) {
     return narrow;
 }
 
+// From this length on a path gets the "\\?\" prefix: the limit of a folder's path in
+// CreateDirectoryW (MAX_PATH less room for an 8.3 name), which the file calls' MAX_PATH exceeds.
+constexpr std::size_t kLongPath = MAX_PATH - 12;
+
+// A long path in the form that lifts MAX_PATH: full ("." and ".." resolved, '/' turned into
+// '\', which "\\?\" leaves to the caller) and prefixed, "\\?\UNC\" for a share. The
+// program's manifest does not claim longPathAware, which only Windows 10 1607 and later honour
+// and only where the system's LongPathsEnabled is set: the prefix works everywhere.
+std::wstring LongPathOf(const std::wstring& path) {
+    if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) return path;
+    const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::wstring full(size, L'\0');
+    const DWORD n = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (n == 0 || n >= size) return path;
+    full.resize(n);
+    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 // The path as Win32 takes it; "" is the working folder.
+std::wstring TextOfPath(const std::string& path) {
+    if (path.empty()) return L".";
+    std::wstring wide = Wide(path);
+    return wide.size() >= kLongPath ? LongPathOf(wide) : wide;
+}
+
+// The same for a call that opens or changes the file: a path naming a device of Windows (NUL,
+// CON, COM1, aux.arm) is refused before any call opens the device.
 std::wstring PathOf(const std::string& path) {
-    return path.empty() ? std::wstring(L".") : Wide(path);
+    CheckNotWindowsDevice(path);
+    return TextOfPath(path);
 }
 
 // The failure a Win32 error code stands for. Windows' own codes for a missing file, a missing
@@ -112,8 +141,12 @@ InOutError LastError() {
 }
 
 // A missing file inside an existing folder is "File not found"; a path whose folder part is
-// missing or no folder is "Invalid filename"; anything else as its code maps.
+// missing or no folder is "Invalid filename"; anything else as its code maps. A name holding '*' or
+// '?', which no Windows file has, is a pattern that matched nothing: no such file, as a missing
+// one.
 [[noreturn]] void RaiseForPath(DWORD code, const std::string& path) {
+    if (code == ERROR_INVALID_NAME && BaseNameOf(path).find_first_of("*?") != std::string::npos)
+        code = ERROR_FILE_NOT_FOUND;
     if (code == ERROR_FILE_NOT_FOUND) {
         const auto folder = path.empty() ? std::nullopt : StatusOf(ParentOf(path));
         if (!folder || folder->kind != FileKind::Directory) throw IOErrorOfCode(kInvalidFilename);
@@ -299,11 +332,21 @@ bool SetAttributes(HANDLE handle, DWORD attributes) {
 
 // The path an open file is open under, as the system tells: the hook of a sync is given it.
 std::string PathOfHandle(HANDLE handle) {
-    wchar_t buf[MAX_PATH * 4];
-    const DWORD n = ::GetFinalPathNameByHandleW(handle, buf, static_cast<DWORD>(std::size(buf)),
-                                                FILE_NAME_NORMALIZED);
-    if (n == 0 || n >= std::size(buf)) return {};
-    std::wstring_view path(buf, n);
+    std::wstring buf(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetFinalPathNameByHandleW(
+            handle, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+        if (n == 0) return {};
+        if (n < buf.size()) {
+            buf.resize(n);
+            break;
+        }
+        buf.resize(n);  // n is the size needed, its NUL among it
+    }
+    std::wstring_view path(buf);
+    if (path.starts_with(L"\\\\?\\UNC\\")) {
+        return "\\\\" + Narrow(path.data() + 8, path.size() - 8);
+    }
     if (path.starts_with(L"\\\\?\\")) path.remove_prefix(4);
     return Narrow(path.data(), path.size());
 }
@@ -319,7 +362,7 @@ bool RenamePosix(const std::string& from, const std::string& to) {
     const HANDLE handle = Open(from, DELETE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
     if (handle == INVALID_HANDLE_VALUE) RaiseForPath(::GetLastError(), from);
     const File open = Opener::Make(handle);
-    const std::wstring target = Wide(to);
+    const std::wstring target = PathOf(to);
     const std::size_t size = sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t);
     const auto buffer = std::make_unique<std::uint8_t[]>(size);
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.get());
@@ -881,9 +924,14 @@ File OpenFolder(const std::string& folder) {
     return Opener::Make(handle);
 }
 
+// A device's name or a path that is no UTF-8 has no status of a file.
 std::optional<FileStatus> StatusOf(const std::string& path) {
     DWORD error = 0;
-    return StatusOfPath(path, false, error);
+    try {
+        return StatusOfPath(path, false, error);
+    } catch (const InOutError&) {
+        return std::nullopt;
+    }
 }
 
 FileStatus StatusOrRaise(const std::string& path) {
@@ -894,17 +942,21 @@ FileStatus StatusOrRaise(const std::string& path) {
 
 std::optional<FileStatus> LinkStatusOf(const std::string& path) {
     DWORD error = 0;
-    return StatusOfPath(path, true, error);
+    try {
+        return StatusOfPath(path, true, error);
+    } catch (const InOutError&) {
+        return std::nullopt;
+    }
 }
 
 bool IsMissing(const std::string& path) {
-    if (::GetFileAttributesW(PathOf(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    if (::GetFileAttributesW(TextOfPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
     const DWORD error = ::GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 bool Exists(const std::string& path) {
-    return ::GetFileAttributesW(PathOf(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(TextOfPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // NTFS and FAT fold case: the last name is spelled as the folder lists it, so that every
@@ -914,7 +966,7 @@ std::string ResolveLinks(std::string path) {
     const std::string name = BaseNameOf(path);
     if (name.empty() || name == "." || name == ".." || IsWildcard(path)) return path;
     WIN32_FIND_DATAW found{};
-    const HANDLE search = ::FindFirstFileW(PathOf(path).c_str(), &found);
+    const HANDLE search = ::FindFirstFileW(TextOfPath(path).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return path;
     ::FindClose(search);
     const std::string stored = Narrow(found.cFileName, std::wcslen(found.cFileName));
@@ -932,7 +984,7 @@ Removed RemoveFile(const std::string& path) {
 
 void RemoveQuietly(const std::string& path) noexcept {
     try {
-        (void)::DeleteFileW(PathOf(path).c_str());
+        (void)::DeleteFileW(TextOfPath(path).c_str());
     } catch (const InOutError&) {
         // a path that is no UTF-8 names no file of ours
     }
@@ -948,7 +1000,7 @@ void RemoveQuietly(const std::string& path) noexcept {
 void Rename(const std::string& from, const std::string& to) {
     QUORVEL_HOOK(Call::Rename, to);
     if (RenamePosix(from, to)) return;
-    if (!::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+    if (!::MoveFileExW(PathOf(from).c_str(), PathOf(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         throw LastError();
     }
@@ -956,7 +1008,8 @@ void Rename(const std::string& from, const std::string& to) {
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
     QUORVEL_HOOK(Call::RenameNoReplace, to);
-    if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+    if (::MoveFileExW(PathOf(from).c_str(), PathOf(to).c_str(), MOVEFILE_WRITE_THROUGH))
+        return true;
     const DWORD error = ::GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
     throw ErrorOfCode(error);
@@ -996,7 +1049,7 @@ std::vector<std::vector<long>> LockingProcessesOf(const std::vector<FileId>& fil
 void RemoveInFolderQuietly(const File& folder, const std::string& name) noexcept {
     try {
         const std::string path = PathOfHandle(Opener::Of(folder));
-        if (!path.empty()) (void)::DeleteFileW(Wide(JoinPath(path, name)).c_str());
+        if (!path.empty()) (void)::DeleteFileW(PathOf(JoinPath(path, name)).c_str());
     } catch (const InOutError&) {
         // a name that is no UTF-8 names no file of ours
     }
@@ -1009,7 +1062,7 @@ unsigned UsableProcessors() {
 }
 
 std::vector<FolderEntry> ListFolder(const std::string& folder) {
-    const std::wstring pattern = PathOf(JoinPath(folder.empty() ? "." : folder, "*"));
+    const std::wstring pattern = TextOfPath(JoinPath(folder.empty() ? "." : folder, "*"));
     WIN32_FIND_DATAW found{};
     const HANDLE search =
         ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
@@ -1040,6 +1093,14 @@ std::optional<FolderRead> ReadFileStarts(const std::string&, const std::vector<s
 
 void RaiseMissing(const std::string& path) {
     RaiseForPath(ERROR_FILE_NOT_FOUND, path);
+}
+
+std::wstring Win32Path(const std::string& path) {
+    return PathOf(path);
+}
+
+std::string Utf8Of(const wchar_t* text, std::size_t length) {
+    return Narrow(text, length);
 }
 
 }  // namespace army::platform

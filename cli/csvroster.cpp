@@ -49,26 +49,56 @@ bool IsText(const EditField* field) {
     return !field || field->kind != ValueKind::Number;  // the File column is a text too
 }
 
+// Paths between UTF-8 text and std::filesystem: its char constructor and string() take the
+// ANSI code page on Windows, which cannot hold every name.
+fs::path FsPath(const std::string& path) {
+    return fs::path(std::u8string(path.begin(), path.end()));
+}
+
+// With '/' between the names on every system, as a roster writes paths.
+std::string PortableText(const fs::path& path) {
+    const std::u8string text = path.generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The real folder of a path: absolute, links resolved, and on Windows its drive letter in upper
+// case, so that "c:\units" and "C:\units" are one folder to lexically_relative. Where the links
+// cannot be resolved (a loop; on Windows a path beyond MAX_PATH, which the C++ library does not
+// lift) the folder is taken as it reads, absolute.
+fs::path RealFolder(const fs::path& folder) {
+    if (folder.empty()) return RealFolder(fs::path("."));
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(folder, ec);
+    fs::path real = fs::weakly_canonical(absolute, ec);
+    if (ec || real.empty()) real = absolute.lexically_normal();
+#ifdef _WIN32
+    std::wstring text = real.native();
+    if (text.size() >= 2 && text[1] == L':' && text[0] >= L'a' && text[0] <= L'z') {
+        text[0] = static_cast<wchar_t>(text[0] - L'a' + L'A');
+        real = fs::path(text);
+    }
+#endif
+    return real;
+}
+
 // The File column of an export to a file: from the CSV's real folder to the army file's real
 // folder, then the file's own name, so that import, reading it against the CSV's folder, names
-// the exported file also where folders are reached through symbolic links.
+// the exported file also where folders are reached through symbolic links. It is written with
+// '/' on every system, so that a roster reads on both.
 class CsvPaths {
   public:
-    explicit CsvPaths(const std::string& csvPath) {
-        std::error_code ec;
-        base_ = fs::weakly_canonical(fs::absolute(csvPath, ec).parent_path(), ec);
-    }
+    explicit CsvPaths(const std::string& csvPath)
+        : base_(RealFolder(FsPath(csvPath).parent_path())) {}
     std::string For(const std::string& path) {
-        const fs::path p(path);
+        const fs::path p = FsPath(path);
         const fs::path parent = p.parent_path().empty() ? fs::path(".") : p.parent_path();
         if (parent != lastParent_) {
-            std::error_code ec;
             lastParent_ = parent;
-            lastReal_ = fs::weakly_canonical(fs::absolute(parent, ec), ec);
+            lastReal_ = RealFolder(parent);
         }
         const fs::path real = lastReal_ / p.filename();
         const fs::path relative = real.lexically_relative(base_);
-        return relative.empty() ? real.string() : relative.string();
+        return PortableText(relative.empty() ? real : relative);
     }
 
   private:
@@ -99,7 +129,7 @@ ExportedFile Exported(const NamedFile& file, const army::TArmyRecord& rec, CsvPa
     // text of just its length.
     thread_local std::string record;
     record.clear();
-    AppendCell(record, paths ? paths->For(file.path) : file.path, true);
+    AppendCell(record, paths ? paths->For(file.path) : army::PortablePath(file.path), true);
     for (const EditField& f : EditFields()) {
         record.push_back(',');
         AppendCell(record, army::ShowValue(rec, f).text, IsText(&f));
@@ -234,7 +264,9 @@ class RosterImport {
   public:
     RosterImport(const std::string& csvPath, bool dryRun)
         : name_(csvPath == kStandardStream ? "standard input" : csvPath),
-          folder_(csvPath == kStandardStream ? fs::path() : fs::path(csvPath).parent_path()),
+          folder_(csvPath == kStandardStream || army::BaseNameOf(csvPath) == csvPath
+                      ? std::string()
+                      : army::ParentOf(csvPath)),
           dryRun_(dryRun) {}
 
     // The header: a File column and record field names, each once.
@@ -265,7 +297,7 @@ class RosterImport {
                       const army::TArmyRecord& after) const;
 
     std::string name_;
-    fs::path folder_;  // relative File paths start here
+    std::string folder_;  // relative File paths start here ("" the working folder)
     bool dryRun_;
     std::size_t fileColumn_ = 0;
     std::optional<std::size_t> fingerprintColumn_;
@@ -323,10 +355,12 @@ std::string RosterImport::WidthProblem(std::size_t cells) const {
            Quoted(columns_[cells]) + ")";
 }
 
-// The army file a row names: a relative path starts at the CSV's folder.
+// The army file a row names: a relative path starts at the CSV's folder. On Windows the File
+// column may separate its names with '\' as well as '/', and a path with a root of its own
+// ("C:\units", "\\server\share", "\units") is taken as it is.
 std::string RosterImport::PathOf(const csv::Row& row) const {
-    const fs::path p(csv::FromSpreadsheet(row.cells[fileColumn_]));
-    return p.is_absolute() || folder_.empty() ? p.string() : (folder_ / p).string();
+    const std::string p = csv::FromSpreadsheet(row.cells[fileColumn_]);
+    return army::RootLength(p) > 0 || folder_.empty() ? p : army::JoinPath(folder_, p);
 }
 
 // Whether the file holds what was exported: the row's fingerprint, where it has one, is the

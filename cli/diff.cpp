@@ -1,6 +1,5 @@
 // diff: what a mod changed, the army files of two folders compared by file name, field by field.
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "errors.h"
 #include "messages.h"
 #include "output.h"
+#include "paths.h"
 #include "record.h"
 #include "recorddiff.h"
 
@@ -34,7 +34,7 @@ std::optional<Listing> ListByName(const std::string& folder) {
     try {
         Listing byName;
         for (army::ListedArmyFile& file : army::ListArmyFolder(folder)) {
-            std::string name = std::filesystem::path(file.path).filename().string();
+            std::string name = army::BaseNameOf(file.path);
             byName.emplace(std::move(name), std::move(file));
         }
         return byName;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "armyfile.h"
@@ -27,8 +27,8 @@ constexpr std::size_t kShared = 4 * kBlock;
 std::vector<NamedFile> ExpandToFiles(const std::vector<std::string>& args) {
     std::vector<NamedFile> files;
     for (const std::string& arg : args) {
-        std::error_code ec;
-        if (std::filesystem::is_directory(arg, ec)) {
+        const std::optional<army::platform::FileStatus> status = army::platform::StatusOf(arg);
+        if (status && status->kind == army::platform::FileKind::Directory) {
             try {
                 std::vector<army::ListedArmyFile> listed = army::ListArmyFolder(arg);
                 files.reserve(files.size() + listed.size());

@@ -10,6 +10,10 @@
 #include "commands.h"
 #include "setarguments.h"
 #include "standardoutput.h"
+#ifdef _WIN32
+#include "wildcards.h"
+#include "windowsstartup.h"
+#endif
 
 namespace {
 
@@ -31,7 +35,14 @@ constexpr std::string_view kUsage =
     "\n"
     "'quorvel-arm COMMAND --help' describes a command; 'quorvel-arm --version' prints the\n"
     "version. Exit status: 0 done, 1 a file or value was refused, 2 the command line was wrong\n"
-    "(diff: 0 no difference, 1 a difference, 2 trouble).\n";
+    "(diff: 0 no difference, 1 a difference, 2 trouble).\n"
+#ifdef _WIN32
+    "\n"
+    "On Windows quorvel-arm expands '*' and '?' in file names itself (units\\*.arm), and '\\'\n"
+    "and '/' both separate folders. A command line holds at most 32,767 characters (cmd.exe\n"
+    "8,191): name a folder or a pattern instead of many files.\n"
+#endif
+    ;
 
 constexpr std::string_view kShowUsage =
     "usage: quorvel-arm show [--json] [--raw] FILE|DIR...\n"
@@ -86,6 +97,16 @@ constexpr std::string_view kDiffUsage =
     "  ghost.arm: removed     (only in BASE_DIR)\n"
     "Exit status: 0 no difference, 1 a difference, 2 trouble: a folder, or a file in both,\n"
     "that cannot be read (said on standard error), or a wrong command line.\n";
+
+// The file operands of a command. Windows' shells pass wildcards as they were typed: there the
+// program expands them itself, as Windows programs do; a POSIX shell has already expanded them.
+std::vector<std::string> FileOperands(const std::vector<std::string>& operands) {
+#ifdef _WIN32
+    return cli::ExpandWildcards(operands);
+#else
+    return operands;
+#endif
+}
 
 // A usage error: one line, pointing at the help of the command concerned.
 int Usage(std::string_view command, std::string_view problem) {
@@ -162,7 +183,7 @@ int RunShow(const std::vector<std::string>& args) {
     const ParsedArgs p = Parse({{"", "--json"}, {"", "--raw"}}, args);
     if (p.problem) return Usage("show", "show: " + *p.problem);
     if (p.operands.empty()) return Usage("show", "show: no file named");
-    return cli::Show(p.operands, p.Has("--json"), p.Has("--raw"));
+    return cli::Show(FileOperands(p.operands), p.Has("--json"), p.Has("--raw"));
 }
 
 int RunExport(const std::vector<std::string>& args) {
@@ -173,29 +194,30 @@ int RunExport(const std::vector<std::string>& args) {
     for (const auto& [name, value] : p.options)
         out = value;  // the last -o counts
     if (out && out->empty()) return Usage("export", "export: -o needs a file");
-    return cli::Export(p.operands, out);
+    return cli::Export(FileOperands(p.operands), out);
 }
 
 int RunImport(const std::vector<std::string>& args) {
     const ParsedArgs p = Parse({{"", "--dry-run"}}, args);
     if (p.problem) return Usage("import", "import: " + *p.problem);
-    if (p.operands.size() != 1) return Usage("import", "import: name one CSV file");
-    return cli::Import(p.operands[0], p.Has("--dry-run"));
+    const std::vector<std::string> operands = FileOperands(p.operands);
+    if (operands.size() != 1) return Usage("import", "import: name one CSV file");
+    return cli::Import(operands[0], p.Has("--dry-run"));
 }
 
 int RunCheck(const std::vector<std::string>& args) {
     const ParsedArgs p = Parse({}, args);
     if (p.problem) return Usage("check", "check: " + *p.problem);
     if (p.operands.empty()) return Usage("check", "check: no file or directory named");
-    return cli::Check(p.operands);
+    return cli::Check(FileOperands(p.operands));
 }
 
 int RunDiff(const std::vector<std::string>& args) {
     const ParsedArgs p = Parse({}, args);
     if (p.problem) return Usage("diff", "diff: " + *p.problem);
-    if (p.operands.size() != 2)
-        return Usage("diff", "diff: name two folders, BASE_DIR and MOD_DIR");
-    return cli::Diff(p.operands[0], p.operands[1]);
+    const std::vector<std::string> operands = FileOperands(p.operands);
+    if (operands.size() != 2) return Usage("diff", "diff: name two folders, BASE_DIR and MOD_DIR");
+    return cli::Diff(operands[0], operands[1]);
 }
 
 // set FILE... Field=Value...: cli::SplitSetArguments tells the files from the pairs.
@@ -204,8 +226,9 @@ int RunSet(const std::vector<std::string>& args) {
     if (const std::string* problem = std::get_if<std::string>(&split)) {
         return Usage("set", "set: " + *problem);
     }
+    // Only the files: an assignment's value is the user's text, '*' and '?' among it.
     const cli::SetArguments& set = std::get<cli::SetArguments>(split);
-    return cli::Set(set.files, set.values);
+    return cli::Set(FileOperands(set.files), set.values);
 }
 
 // For the shell's completion: "fields" prints the field names, "values FIELD" the entries of
@@ -263,7 +286,15 @@ int Run(const std::vector<std::string>& all) {
 
 }  // namespace
 
+#ifdef _WIN32
+int main() {
+    cli::StandardOutputGuard output;
+    cli::ShowUtf8OnConsole();
+    return output.Finish(Run(cli::WindowsArguments()));
+}
+#else
 int main(int argc, char* argv[]) {
     cli::StandardOutputGuard output;
     return output.Finish(Run(std::vector<std::string>(argv + 1, argv + argc)));
 }
+#endif

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "errors.h"
+#include "platform.h"
 #include "systemstreams.h"
 
 namespace cli {
@@ -63,7 +64,16 @@ std::optional<std::string> RosterInput::Open(const std::string& path) {
         fd_ = STDIN_FILENO;
         return std::nullopt;
     }
+#ifdef _WIN32
+    // The C library's narrow open would read the path in the ANSI code page.
+    try {
+        fd_ = ::_wopen(army::platform::Win32Path(path).c_str(), kRosterOpenFlags);
+    } catch (const army::InOutError& e) {
+        return e.what();  // a device's name, or no UTF-8
+    }
+#else
     fd_ = ::open(path.c_str(), kRosterOpenFlags);
+#endif
     if (fd_ < 0) return army::IOErrorOfErrno(errno).what();
     ownsFd_ = true;
     struct stat st {};

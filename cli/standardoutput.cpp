@@ -19,7 +19,7 @@ bool StandardOutput::Drain() {
         if (n >= 0) {
             at += n;
         } else if (errno != EINTR) {
-            error_ = errno;
+            error_ = WriteErrorOf(errno);
         }
     }
     setp(buffer_.data(), buffer_.data() + buffer_.size());

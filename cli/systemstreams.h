@@ -6,10 +6,12 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <csignal>
 
 #ifdef _WIN32
 #include <io.h>
+#include <stdlib.h>  // _doserrno
 #endif
 
 namespace cli {
@@ -31,6 +33,19 @@ inline void PrepareStandardStreams() {
 #else
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+}
+
+// The errno of a failed write to standard output. On Windows a write to a pipe whose reader has
+// gone fails with ERROR_NO_DATA ("the pipe is being closed", 232) on Windows itself and with
+// ERROR_PIPE_NOT_CONNECTED (233) under Wine, which the C library both reports as EINVAL, or with
+// ERROR_BROKEN_PIPE (109): each is the closed pipe, EPIPE, as on Linux.
+inline int WriteErrorOf(int err) {
+#ifdef _WIN32
+    constexpr unsigned long kBrokenPipe = 109, kNoData = 232, kNotConnected = 233;
+    const auto system = static_cast<unsigned long>(_doserrno);
+    if (system == kBrokenPipe || system == kNoData || system == kNotConnected) return EPIPE;
+#endif
+    return err;
 }
 
 }  // namespace cli
