@@ -153,12 +153,18 @@ bool IsWindowsDeviceName(std::string_view name) {
 }
 
 void CheckNotWindowsDevice(const std::string& path) {
-    // "\\.\" names a device ("\\.\NUL", "\\.\COM1", "\\.\PhysicalDrive0") unless a drive's
-    // path follows it.
-    if (path.size() > 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == '.' &&
-        IsSeparator(path[3]) && PastDrive(path, 4) == 4) {
-        throw InOutError(kInvalidFilename,
-                         "Invalid filename: \\\\.\\ names a device on Windows, not a file");
+    // "\\.\" and "\\?\" name a device ("\\.\NUL", "\\.\COM1", "\\.\pipe\x",
+    // "\\?\PhysicalDrive0") unless a file's path follows them: a drive's, a share's after
+    // "UNC\", or a volume's ("Volume{...}\").
+    if (path.size() > 4 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
+        (path[2] == '.' || path[2] == '?') && IsSeparator(path[3]) && PastDrive(path, 4) == 4) {
+        std::string rest = path.substr(4, 7);
+        std::transform(rest.begin(), rest.end(), rest.begin(), UpperAscii);
+        const bool share = rest.size() >= 4 && rest.starts_with("UNC") && IsSeparator(rest[3]);
+        if (!share && !rest.starts_with("VOLUME{")) {
+            throw InOutError(kInvalidFilename, "Invalid filename: " + path.substr(0, 4) +
+                                                   " names a device on Windows, not a file");
+        }
     }
     const std::string name = BaseNameOf(path);
     if (!IsWindowsDeviceName(name)) return;

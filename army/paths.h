@@ -38,8 +38,10 @@ std::string PortablePath(const std::string& path);
 bool IsWindowsDeviceName(std::string_view name);
 // Refuses a path whose last name is a device of Windows: "Invalid filename: NUL is a device on
 // Windows (whatever the extension), not a file", and on Windows a path of its devices' own
-// namespace ("\\.\COM1", but not "\\.\C:\units"). The platform layer of Windows calls it
-// before it opens anything, so that no device is read or written in place of a file.
+// namespace ("\\.\COM1", "\\.\pipe\x", but not "\\.\C:\units" or "\\?\UNC\server\share").
+// The platform layer of Windows calls it before it opens anything, so that no device is read
+// or written in place of a file: opening a pipe connects to its server, CON reaches the
+// console, and a serial port may wait for its line.
 void CheckNotWindowsDevice(const std::string& path);
 
 }  // namespace army

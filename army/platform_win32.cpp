@@ -236,60 +236,9 @@ FileStatus StatusOfHandle(HANDLE handle, bool asLink = false) {
     return status;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        const auto upper = [](char c) {
-            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        };
-        return upper(x) == upper(y);
-    });
-}
-
-// What a path names where it names a device rather than a file: a path in the device namespace
-// (\\.\pipe\x, \\.\COM1), or a name Windows gives a device in every folder (CON, NUL, AUX,
-// PRN, COM1..9, LPT1..9, CONIN$, CONOUT$; also with an extension, "nul.arm", and spaces or a
-// colon after it). Such a path is never opened to look at it: opening a pipe connects to its
-// server, opening CON reaches the console, and a serial port may wait for its line. Nothing for
-// a path of a file. Windows 11 no longer takes such a name with an extension for the device; a
-// file "nul.arm" made there is refused all the same, as the systems before could not open it.
-std::optional<FileKind> DeviceKindOfPath(const std::string& path) {
-    for (const std::string_view prefix : {"\\\\.\\", "//./", "\\\\?\\", "//?/"}) {
-        if (!path.starts_with(prefix)) continue;
-        const std::string_view rest = std::string_view(path).substr(prefix.size());
-        // \\?\C:\... is a path of a file, written to pass long names through.
-        if (rest.size() >= 2 && rest[1] == ':') break;
-        if (EqualsIgnoringCase(rest.substr(0, 4), "UNC\\")) break;
-        if (EqualsIgnoringCase(rest.substr(0, 5), "pipe\\") ||
-            EqualsIgnoringCase(rest.substr(0, 5), "pipe/"))
-            return FileKind::Fifo;
-        return FileKind::CharacterDevice;
-    }
-    const std::size_t slash = path.find_last_of("\\/:");
-    std::string_view name =
-        std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
-    // "C:nul" names the device too: the colon of a drive ends the folder part.
-    name = name.substr(0, name.find('.'));
-    while (!name.empty() && name.back() == ' ')
-        name.remove_suffix(1);
-    for (const std::string_view device : {"CON", "NUL", "AUX", "PRN", "CONIN$", "CONOUT$"}) {
-        if (EqualsIgnoringCase(name, device)) return FileKind::CharacterDevice;
-    }
-    if (name.size() == 4 &&
-        (EqualsIgnoringCase(name.substr(0, 3), "COM") ||
-         EqualsIgnoringCase(name.substr(0, 3), "LPT")) &&
-        name[3] >= '1' && name[3] <= '9')
-        return FileKind::CharacterDevice;
-    return std::nullopt;
-}
-
 // The status of what the path names, a symbolic link followed unless `asLink`; the Win32 error
 // where it cannot be had.
 std::optional<FileStatus> StatusOfPath(const std::string& path, bool asLink, DWORD& error) {
-    if (const std::optional<FileKind> device = DeviceKindOfPath(path)) {
-        FileStatus status;
-        status.kind = *device;
-        return status;
-    }
     const HANDLE handle =
         Open(path, 0, OPEN_EXISTING, kOpenFlags | (asLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0));
     if (handle == INVALID_HANDLE_VALUE) {

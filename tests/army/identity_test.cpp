@@ -460,7 +460,9 @@ TEST_F(Identity, DevicesAndPipesAreRefusedWithoutBeingOpened) {
         const std::string outcome =
             c.write ? Outcome([&] { WriteArmyFile(c.path, PatternRecord(kNew)); })
                     : Outcome([&] { ReadArmyFile(c.path, rec); });
-        EXPECT_EQ(outcome, "5 File access denied");
+        EXPECT_TRUE(outcome.starts_with("3 Invalid filename: ") &&
+                    outcome.find(" device on Windows") != std::string::npos)
+            << outcome;
         EXPECT_EQ(std::string(RecordBytes(rec).begin(), RecordBytes(rec).end()),
                   PatternBytes(kOld));
     }

@@ -186,10 +186,15 @@ TEST(Paths, WindowsDeviceNames) {
     // Only the last name counts: a folder of such a name is refused when it is opened itself.
     EXPECT_NO_THROW(CheckNotWindowsDevice("con/knight.arm"));
 #ifdef _WIN32
-    // The devices' own namespace, but for a drive's path within it.
-    for (const char* device : {"\\\\.\\NUL", "\\\\.\\COM1", "//./PhysicalDrive0", "\\\\.\\pipe\\x"})
+    // The devices' own namespace, but for a file's path within it: a drive's, a share's, a
+    // volume's.
+    for (const char* device : {"\\\\.\\NUL", "\\\\.\\COM1", "//./PhysicalDrive0", "\\\\.\\pipe\\x",
+                               "\\\\?\\pipe\\x", "\\\\?\\GLOBALROOT\\Device\\Null"})
         EXPECT_THROW(CheckNotWindowsDevice(device), InOutError) << device;
-    EXPECT_NO_THROW(CheckNotWindowsDevice("\\\\.\\C:\\units\\knight.arm"));
+    for (const char* file : {"\\\\.\\C:\\units\\knight.arm", "\\\\?\\C:\\units\\knight.arm",
+                             "\\\\?\\UNC\\server\\share\\knight.arm",
+                             "\\\\?\\Volume{0b7d4c2a-1111-2222-3333-444455556666}\\knight.arm"})
+        EXPECT_NO_THROW(CheckNotWindowsDevice(file)) << file;
 #else
     EXPECT_NO_THROW(CheckNotWindowsDevice("\\\\.\\knight.arm"));  // one name on Linux
 #endif
