@@ -220,7 +220,7 @@ std::optional<std::string> ArmyFileBehindLink(const std::string& out) {
 
 struct FileIdHash {
     std::size_t operator()(const army::platform::FileId& id) const {
-        return std::hash<std::uint64_t>()(id.index * 31 + id.device);
+        return std::hash<std::uint64_t>()((id.indexHigh * 31 + id.index) * 31 + id.device);
     }
 };
 
