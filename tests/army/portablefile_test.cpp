@@ -375,20 +375,36 @@ TEST_F(PortableFileTest, ReadOnlyFileIsRefusedOrSavedAndStaysReadOnly) {
 // ---- Another writer ------------------------------------------------------------------------
 
 // Puts another writer's record in the file by a file of its own renamed over it, as a program
-// that saves safely does.
-void ReplaceByAnotherWriter(const std::string& path) {
+// that saves safely does: "ok", or why the system refused the rename (its file then removed).
+std::string ReplaceByAnotherWriter(const std::string& path) {
     const std::string temp = path + ".other";
     WriteFile(temp, PatternBytes(kOtherSeed, kArmyRecordSize));
-    platform::Rename(temp, path);
+    const std::string outcome = Outcome([&] { platform::Rename(temp, path); });
+    if (outcome != "ok") fs::remove(PathOf(temp));
+    return outcome;
 }
 
 // Writes one byte of the file in place, as a program that writes files directly does.
-void WriteInPlaceByAnotherWriter(const std::string& path) {
+std::string WriteInPlaceByAnotherWriter(const std::string& path) {
     std::fstream out(PathOf(path), std::ios::binary | std::ios::in | std::ios::out);
     out.seekp(100);
     out.put('!');
     out.close();
-    if (!out) throw std::runtime_error("cannot write in place " + path);
+    return out ? "ok" : "cannot write in place";
+}
+
+// What becomes of another writer's rename over a file the commit has open at that moment (the
+// transaction holds it, or has it locked for its check): Linux renames over an open file, and
+// so does Windows where the volume renames with POSIX semantics (NTFS); elsewhere, Wine among
+// them, the system refuses the rename, so that the other writer's save fails and the commit,
+// finding its file unchanged, goes through. Only real Windows on NTFS shows the first way there.
+struct OtherWriter {
+    std::string outcome;  // of the other writer's change
+    bool landed;          // whether it changed the file
+};
+OtherWriter RenameOverAnOpenFile(const std::string& dir) {
+    if (SavesReplaceFiles(dir)) return {"ok", true};
+    return {"5 File access denied", false};
 }
 
 // A file changed by another program after the transaction read it: the commit refuses, names
@@ -398,28 +414,37 @@ TEST_F(PortableFileTest, ChangeByAnotherWriterAfterTheReadIsRefusedAndKept) {
     struct Case {
         const char* name;
         std::size_t held;
-        void (*change)(const std::string&);
+        std::string (*change)(const std::string&);
+        bool openAtChange;  // the transaction has the file open while the other writer acts
     };
     const Case cases[] = {
-        {"renamed over, held entry", 100, ReplaceByAnotherWriter},
-        {"renamed over, verified entry", 0, ReplaceByAnotherWriter},
-        {"written in place, verified entry", 0, WriteInPlaceByAnotherWriter},
+        {"renamed over, held entry", 100, ReplaceByAnotherWriter, true},
+        {"renamed over, verified entry", 0, ReplaceByAnotherWriter, false},
+        {"written in place, verified entry", 0, WriteInPlaceByAnotherWriter, false},
     };
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string dir = MakeDir(std::to_string(index++));
         const std::vector<std::string> paths = MakeArmyFiles(dir, 3);
+        const OtherWriter other =
+            c.openAtChange ? RenameOverAnOpenFile(dir) : OtherWriter{"ok", true};
         ArmyTransaction t(c.held);
         ReadAndStageAll(t, paths);
-        ASSERT_EQ(Outcome([&] { c.change(paths[1]); }), "ok");
+        EXPECT_EQ(c.change(paths[1]), other.outcome);
         const std::string changed = ReadFile(paths[1]);
-        EXPECT_EQ(CommitOutcome(t),
-                  "u1.arm: changed by another program since it was read (nothing was written) "
-                  "-u0.arm -u1.arm -u2.arm");
-        EXPECT_EQ(ReadFile(paths[0]), OldBytesOf(0));
-        EXPECT_EQ(ReadFile(paths[1]), changed);
-        EXPECT_EQ(ReadFile(paths[2]), OldBytesOf(2));
+        EXPECT_EQ(changed != OldBytesOf(1), other.landed);
+        if (other.landed) {
+            EXPECT_EQ(CommitOutcome(t),
+                      "u1.arm: changed by another program since it was read (nothing was "
+                      "written) -u0.arm -u1.arm -u2.arm");
+            EXPECT_EQ(ReadFile(paths[0]), OldBytesOf(0));
+            EXPECT_EQ(ReadFile(paths[1]), changed);
+            EXPECT_EQ(ReadFile(paths[2]), OldBytesOf(2));
+        } else {
+            EXPECT_EQ(CommitOutcome(t), "ok");
+            EXPECT_EQ(States(paths), "nnn");
+        }
         EXPECT_EQ(EntriesOf(dir), (std::vector<std::string>{"u0.arm", "u1.arm", "u2.arm"}));
     }
 }
@@ -434,24 +459,25 @@ TEST_F(PortableFileTest, ChangeByAnotherWriterDuringTheCommitIsFoundAndReported)
     struct Case {
         const char* name;
         std::size_t held;
-        std::size_t at;  // the file whose temporary file's making the change comes at
+        std::size_t at;     // the file whose temporary file's making the change comes at
+        bool openAtChange;  // u1 is open in the commit then: held, or locked for its check
         const char* outcome;
         const char* states;
     };
     const Case cases[] = {
-        {"before its check, held entries", 100, 0,
+        {"before its check, held entries", 100, 0, true,
          "u1.arm: changed by another program since it was read (nothing was written) "
          "-u0.arm -u1.arm -u2.arm",
          "oxo"},
-        {"before its check, verified entries", 0, 0,
+        {"before its check, verified entries", 0, 0, false,
          "u1.arm: changed by another program since it was read (nothing was written) "
          "-u0.arm -u1.arm -u2.arm",
          "oxo"},
-        {"after its check, held entries", 100, 1,
+        {"after its check, held entries", 100, 1, true,
          "u1.arm: changed by another program since it was read (1 of 3 files were replaced "
          "before this failure) +u0.arm -u1.arm -u2.arm",
          "nxo"},
-        {"after its check, verified entries", 0, 1,
+        {"after its check, verified entries", 0, 1, true,
          "u1.arm: changed by another program since it was read (1 of 3 files were replaced "
          "before this failure) +u0.arm -u1.arm -u2.arm",
          "nxo"},
@@ -462,18 +488,20 @@ TEST_F(PortableFileTest, ChangeByAnotherWriterDuringTheCommitIsFoundAndReported)
         const std::string dir = MakeDir(std::to_string(index++));
         const std::vector<std::string> paths = MakeArmyFiles(dir, 3);
         const std::string temp = TempPathOf(paths[c.at]);
-        int changes = 0;
+        const OtherWriter other =
+            c.openAtChange ? RenameOverAnOpenFile(dir) : OtherWriter{"ok", true};
+        std::vector<std::string> changes;
         ArmyTransaction t(c.held);
         ReadAndStageAll(t, paths);
         {
             HookScope hook([&](platform::Call call, const std::string& path) {
-                if (call != platform::Call::CreateNew || path != temp || changes++ > 0) return;
-                ReplaceByAnotherWriter(paths[1]);
+                if (call != platform::Call::CreateNew || path != temp || !changes.empty()) return;
+                changes.push_back(ReplaceByAnotherWriter(paths[1]));
             });
-            EXPECT_EQ(CommitOutcome(t), c.outcome);
+            EXPECT_EQ(CommitOutcome(t), other.landed ? c.outcome : "ok");
         }
-        EXPECT_EQ(changes, 1);
-        EXPECT_EQ(States(paths), c.states);
+        EXPECT_EQ(changes, std::vector<std::string>{other.outcome});
+        EXPECT_EQ(States(paths), other.landed ? c.states : "nnn");
         EXPECT_EQ(EntriesOf(dir), (std::vector<std::string>{"u0.arm", "u1.arm", "u2.arm"}));
     }
 }
