@@ -146,7 +146,8 @@ platform::FileId IdOf(const std::string& path) {
 }
 
 // Whether the system lets this process write a file that is read-only: Linux lets root do it;
-// Windows lets nobody. Found out on a file of its own in `dir`.
+// Windows lets nobody, but Wine opens files as the Linux user it runs as, and so lets root too.
+// Found out on a file of its own in `dir`.
 bool WritesReadOnlyFiles(const std::string& dir) {
     const std::string probe = dir + "/read-only probe";
     WriteFile(probe, "x");
@@ -338,9 +339,10 @@ TEST_F(PortableFileTest, SavesKeepTheBytesTheyDoNotChangeAndTheFilesPermissions)
     }
 }
 
-// A file no one may write: where the system refuses this process too (Windows; Linux for anyone
-// but root), every save is refused before anything changed; where it lets it (root on Linux),
-// the save goes through and the file stays read-only.
+// A file no one may write: where the system refuses this process too (Windows; Linux and Wine
+// for anyone but root), every save is refused before anything changed; where it lets it (root on
+// Linux, and under Wine), the save goes through and the file stays read-only. Under Wine as root
+// only the second way runs: the refusal is shown by real Windows alone.
 TEST_F(PortableFileTest, ReadOnlyFileIsRefusedOrSavedAndStaysReadOnly) {
     const bool writes = WritesReadOnlyFiles(dir_);
     RecordProperty("read-only files", writes ? "written" : "refused");
