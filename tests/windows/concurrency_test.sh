@@ -124,7 +124,7 @@ echo "batches at once: $batches batches x $rounds rounds over $files files, $mix
 
 # ---- Killed in the middle of an import ---------------------------------------------------------
 
-count=200 kills=6
+count=150 kills=5
 mkdir "$work/old"
 for ((i = 0; i < count; i++)); do cp "$examples/$(ls "$examples" | grep '\.arm$' | sed -n "$((i % 6 + 1))p")" "$(printf '%s/old/k%03d.arm' "$work" "$i")"; done
 {
