@@ -1010,6 +1010,25 @@ unsigned UsableProcessors() {
     return static_cast<unsigned>(std::max(1, std::popcount(static_cast<std::uint64_t>(process))));
 }
 
+namespace {
+
+// Why a folder could not be listed that is missing or no folder, as Linux says it: "Invalid
+// filename" where the path is, or leads through, something that is no folder, "File not found"
+// where it leads nowhere. Windows reports both as a path not found.
+InOutError NoFolderAt(const std::string& folder) {
+    for (std::string path = folder;;) {
+        if (const std::optional<FileStatus> status = StatusOf(path)) {
+            return IOErrorOfCode(status->kind == FileKind::Directory ? kFileNotFound
+                                                                     : kInvalidFilename);
+        }
+        const std::string parent = ParentOf(path);
+        if (parent == path) return IOErrorOfCode(kFileNotFound);
+        path = parent;
+    }
+}
+
+}  // namespace
+
 std::vector<FolderEntry> ListFolder(const std::string& folder) {
     const std::wstring pattern = TextOfPath(JoinPath(folder.empty() ? "." : folder, "*"));
     WIN32_FIND_DATAW found{};
@@ -1019,6 +1038,7 @@ std::vector<FolderEntry> ListFolder(const std::string& folder) {
     if (search == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) return {};  // not even "." (a drive's root)
+        if (error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY) throw NoFolderAt(folder);
         throw ErrorOfCode(error);
     }
     const std::unique_ptr<void, BOOL (*)(HANDLE)> hold(search, ::FindClose);

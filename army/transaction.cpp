@@ -282,8 +282,13 @@ void ArmyTransaction::LockFolders(std::size_t first, bool inOrder) {
             f->file = platform::OpenFolder(folder);
             f->id = f->file.Status().id;
         } catch (const InOutError& err) {
-            // A folder the user may search but not read is written without its lock.
-            if (err.code() != kAccessDenied) f->refusal = err;
+            // A folder the user may search but not read is written without its lock. A missing
+            // folder makes its files' paths invalid, as RaiseMissing says of such a path.
+            if (err.code() == kFileNotFound) {
+                f->refusal = IOErrorOfCode(kInvalidFilename);
+            } else if (err.code() != kAccessDenied) {
+                f->refusal = err;
+            }
             if (const auto st = platform::StatusOf(folder)) f->id = st->id;
         }
         fresh.push_back(f.get());

@@ -17,10 +17,11 @@ QUORVEL_PACKAGES=(
 # NodeSource's nodejs brings its own npm; Debian's needs Debian's npm package.
 command -v npm >/dev/null || QUORVEL_PACKAGES+=(npm)
 # What the Windows build adds (./test --windows only): the mingw-w64 cross compiler with POSIX
-# threads, its Windows headers and libraries, Wine to run the tests, and GoogleTest's sources
-# (/usr/src/googletest), built for Windows there.
+# threads, its Windows headers and libraries, Wine to run the tests, GoogleTest's sources
+# (/usr/src/googletest), built for Windows there, and the compiler of quorvel-arm for Linux,
+# which the Windows tests compare quorvel-arm.exe with.
 QUORVEL_WINDOWS_PACKAGES=(
-  cmake ninja-build
+  cmake ninja-build g++
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 googletest
 )
 

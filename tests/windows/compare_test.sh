@@ -1,0 +1,247 @@
+#!/usr/bin/env bash
+# quorvel-arm for Linux and for Windows on the same command lines: each case runs both programs
+# on its own copy of the same fixture, from that copy as the working folder with relative paths
+# (so that a path in a message is spelled the same by both), and compares standard output,
+# standard error, the exit status and every file the copy holds afterwards, byte for byte.
+# A case expected to differ names why and is checked for that very difference.
+#   compare_test.sh EXAMPLES_DIR LINUX_PROGRAM WINDOWS_COMMAND...
+# WINDOWS_COMMAND is the Windows program with what runs it (Wine, as the build's emulator).
+set -uo pipefail
+
+if [ $# -lt 3 ]; then
+  echo "usage: compare_test.sh EXAMPLES_DIR LINUX_PROGRAM WINDOWS_COMMAND..." >&2
+  exit 2
+fi
+examples=$1 linux=$2
+shift 2
+windows=("$@")
+if [ ! -x "$linux" ]; then
+  echo "FAIL: no Linux quorvel-arm at '$linux' (./test --windows builds one in build-windows/host)" >&2
+  exit 1
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-compare.XXXXXX")
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+
+# ---- The fixture every case starts from -------------------------------------------------------
+
+fixture=$work/fixture
+mkdir -p "$fixture"/examples "$fixture"/units "$fixture"/base "$fixture"/mod "$fixture"/out
+cp "$examples"/*.arm "$fixture"/examples/
+cp "$examples"/*.arm "$fixture"/
+cp "$examples"/knight.arm "$examples"/archer.arm "$fixture"/units/
+# A record holding a race the editor cannot show.
+cp "$examples"/knight.arm "$fixture"/odd.arm
+printf 'Zzz\0' | dd of="$fixture"/odd.arm bs=1 seek=160 conv=notrunc status=none
+# A file that is no whole record.
+head -c 100 "$examples"/knight.arm >"$fixture"/short.arm
+# Two folders to compare: one file changed, one removed, one added.
+cp "$examples"/knight.arm "$examples"/archer.arm "$examples"/dragon.arm "$fixture"/base/
+cp "$fixture"/odd.arm "$fixture"/mod/knight.arm
+cp "$examples"/archer.arm "$examples"/miner.arm "$fixture"/mod/
+# A file whose name is not ASCII.
+cp "$examples"/knight.arm "$fixture/units/Ritter äß 日本.arm"
+# Rosters to import: a good one, one with a refused value in its second row.
+printf 'File,Strength,Name\nknight.arm,7,Sir Knight\narcher.arm,3,Archer\n' >"$fixture"/roster.csv
+printf 'File,Strength\nknight.arm,7\narcher.arm,999\n' >"$fixture"/refused.csv
+
+# ---- Running one program ----------------------------------------------------------------------
+
+# Runs one program in a fresh copy of the fixture: run DIR STDIN PROGRAM... ARGS...
+# Leaves DIR/tree (the files), DIR/out, DIR/err and DIR/status.
+run() {
+  local dir=$1 stdin=$2
+  shift 2
+  mkdir -p "$dir"
+  cp -a "$fixture" "$dir/tree"
+  (
+    cd "$dir/tree" || exit 99
+    [ -n "$prepare" ] && eval "$prepare"
+    if [ -n "$stdin" ]; then
+      "$@" <"$stdin" >"$dir/out" 2>"$dir/err"
+    else
+      "$@" </dev/null >"$dir/out" 2>"$dir/err"
+    fi
+    echo $? >"$dir/status"
+  )
+}
+
+# Every file in the tree with its bytes' digest, and its write permission: what a case leaves.
+files_of() {
+  (cd "$1/tree" && find . -type f -print0 | sort -z | while IFS= read -r -d '' f; do
+    printf '%s %s %s\n' "$(sha256sum <"$f" | cut -c1-16)" "$([ -w "$f" ] && echo rw || echo ro)" "$f"
+  done)
+}
+
+# What differs between the two runs, as lines of "<what>: linux ... windows ..."; none when equal.
+differences() {
+  local l=$1 w=$2
+  cmp -s "$l/status" "$w/status" || echo "exit status: Linux $(cat "$l/status"), Windows $(cat "$w/status")"
+  cmp -s "$l/out" "$w/out" || { echo "standard output:"; diff "$l/out" "$w/out" | head -20; }
+  cmp -s "$l/err" "$w/err" || { echo "standard error:"; diff "$l/err" "$w/err" | head -20; }
+  local lf wf
+  lf=$(files_of "$l") wf=$(files_of "$w")
+  [ "$lf" = "$wf" ] || { echo "files:"; diff <(echo "$lf") <(echo "$wf") | head -20; }
+}
+
+# ---- The cases --------------------------------------------------------------------------------
+# NAME|PREPARE|STDIN|ARGS|EXPECTED
+# PREPARE is run in the copy first; ARGS are split as the shell splits words (quotes allowed);
+# EXPECTED is "equal" or the name of a check_* function below for a case expected to differ.
+cases=$(
+  cat <<'EOF'
+show_text|||show knight.arm|equal
+show_several|||show knight.arm archer.arm dragon.arm|equal
+show_json|||show --json knight.arm archer.arm|equal
+show_raw|||show --raw knight.arm|equal
+show_raw_json|||show --json --raw galley.arm|equal
+show_folder|||show units|equal
+show_examples_folder|||show examples|equal
+show_unshowable_value|||show odd.arm|equal
+show_short_file|||show short.arm|equal
+check_clean|||check examples|equal
+check_unshowable_value|||check odd.arm|equal
+check_folder|||check .|equal
+export_stdout|||export examples|equal
+export_files|||export knight.arm odd.arm|equal
+export_to_file|||export -o out/roster.csv examples|check_file_column_separators
+export_to_file_joined|||export -oout/roster.csv base|check_file_column_separators
+export_to_file_unicode_name|||export -o out/roster.csv units|check_file_column_recoded
+export_to_file_beside|||export -o roster-out.csv knight.arm archer.arm|equal
+export_unicode_folder|||export units|equal
+set_one|||set knight.arm Strength=5|equal
+set_several|||set knight.arm archer.arm Strength=5 "Second Race=Elf"|equal
+set_text_with_space|||set knight.arm "Description=Brave and true"|equal
+set_refused_value|||set knight.arm Strength=999|equal
+set_unknown_field|||set knight.arm Nonsense=1|equal
+set_short_file|||set short.arm Strength=5|equal
+set_missing_file|||set missing.arm Strength=5|equal
+set_missing_folder|||set nowhere/x.arm Strength=5|equal
+set_folder_argument|||set units Strength=5|equal
+set_read_only_file|chmod a-w knight.arm||set knight.arm Strength=5|equal
+set_unicode_name|||set "units/Ritter äß 日本.arm" Strength=5|check_ansi_arguments
+show_unicode_name|||show "units/Ritter äß 日本.arm"|check_ansi_arguments
+import_applied|||import roster.csv|equal
+import_dry_run|||import --dry-run roster.csv|equal
+import_refused_row|||import refused.csv|equal
+import_standard_input||roster.csv|import -|equal
+import_missing_roster|||import none.csv|equal
+diff_folders|||diff base mod|equal
+diff_same_folder|||diff base base|equal
+diff_missing_folder|||diff base nowhere|equal
+diff_missing_folders|||diff nowhere/base nowhere/mod|equal
+diff_file_for_a_folder|||diff base knight.arm|equal
+diff_through_a_file|||diff base knight.arm/mod|equal
+usage_no_command||||equal
+usage_unknown_command|||frobnicate|equal
+usage_unknown_option|||show --colour knight.arm|equal
+usage_no_file|||show|equal
+usage_set_without_value|||set knight.arm Strength|equal
+usage_output_without_file|||export -o|equal
+usage_import_without_roster|||import|equal
+help|||--help|equal
+help_of_a_command|||set --help|equal
+version|||--version|equal
+missing_file|||show missing.arm|equal
+missing_folder|||show nowhere/x.arm|equal
+EOF
+)
+
+# ---- Expected differences ---------------------------------------------------------------------
+# Each gets the two run folders and fails (printing why) unless the difference is the expected one.
+
+# A read-only file (set_read_only_file) is equal here though real Windows differs: Linux lets
+# root write it, and Wine opens the file through Linux as the same root, so both programs write
+# it. Windows itself refuses to write a read-only file to anyone ("File access denied", the file
+# left as it was); only real Windows shows that, as the portable file test of the army library
+# states (ReadOnlyFileIsRefusedOrSavedAndStaysReadOnly).
+
+# export -o writes the File column relative to the CSV's folder. The Windows program joins the
+# names with '\', so that its roster differs from the Linux one in those separators alone (and
+# does not import on Linux); a name that is not ASCII it also takes for text of the ANSI code page
+# and encodes as UTF-8 again, so that "ä" comes out as "Ã¤". When it writes the names as Linux
+# does, these checks fail and the cases are to become equal ones.
+# The Linux roster with each row's File column turned as the Windows program turns it; with
+# "recoded", its bytes read as Latin-1 and written as UTF-8 too.
+windows_roster() {
+  local csv=$1 recode=${2:-} line file
+  while IFS= read -r line || [ -n "$line" ]; do
+    if [[ "$line" == ../* ]]; then
+      file=${line%%,*}
+      [ -n "$recode" ] && file=$(printf '%s' "$file" | iconv -f latin1 -t utf-8)
+      printf '%s,%s\n' "${file//\//\\}" "${line#*,}"
+    else
+      printf '%s\n' "$line"
+    fi
+  done <"$csv"
+}
+check_file_column() {
+  local l=$1 w=$2 recode=${3:-} csv=out/roster.csv
+  [ "$(cat "$l/status")" = 0 ] && [ "$(cat "$w/status")" = 0 ] || { echo "exit status not 0"; return 1; }
+  cmp -s "$l/out" "$w/out" && cmp -s "$l/err" "$w/err" || { echo "the outputs differ"; return 1; }
+  [ -f "$l/tree/$csv" ] && [ -f "$w/tree/$csv" ] || { echo "no $csv written"; return 1; }
+  grep -q '^\.\./' "$l/tree/$csv" || { echo "the Linux roster has no File column to turn"; return 1; }
+  cmp -s <(windows_roster "$l/tree/$csv" "$recode") "$w/tree/$csv" || {
+    echo "more differs than that:"
+    diff <(windows_roster "$l/tree/$csv" "$recode") "$w/tree/$csv" | head -5
+    return 1
+  }
+}
+check_file_column_separators() { check_file_column "$1" "$2"; }
+check_file_column_recoded() { check_file_column "$1" "$2" recoded; }
+
+# quorvel-arm.exe takes its arguments through main()'s argv, in the ANSI code page, where a name
+# outside it loses its characters: the Windows program looks for a file of another name and
+# reports "Invalid filename", the Linux one reads the file. When the program reads its command
+# line as UTF-16, this check fails and the case is to become an equal one.
+check_ansi_arguments() {
+  local l=$1 w=$2
+  [ "$(cat "$l/status")" = 0 ] || { echo "Linux: exit status $(cat "$l/status"), not 0"; cat "$l/err"; return 1; }
+  [ "$(cat "$w/status")" = 1 ] || { echo "Windows: exit status $(cat "$w/status"), not 1 (does it read UTF-16 arguments now?)"; return 1; }
+  grep -q ': Invalid filename$' "$w/err" || { echo "Windows: not 'Invalid filename':"; cat "$w/err"; return 1; }
+  cmp -s "$w/tree/units/Ritter äß 日本.arm" "$fixture/units/Ritter äß 日本.arm" ||
+    { echo "Windows: the file changed"; return 1; }
+  return 0
+}
+
+# ---- Running every case -----------------------------------------------------------------------
+
+equal=0 expected=0 failed=0 names=()
+while IFS='|' read -r name prepare stdin args expect; do
+  [ -n "$name" ] || continue
+  names+=("$name")
+  eval "argv=($args)"
+  stdin_path=
+  [ -n "$stdin" ] && stdin_path=$fixture/$stdin
+  run "$work/$name/linux" "$stdin_path" "$linux" "${argv[@]}"
+  run "$work/$name/windows" "$stdin_path" "${windows[@]}" "${argv[@]}"
+  found=$(differences "$work/$name/linux" "$work/$name/windows")
+  if [ "$expect" = equal ]; then
+    if [ -z "$found" ]; then
+      equal=$((equal + 1))
+    else
+      failed=$((failed + 1))
+      echo "FAIL: $name: the two programs differ"
+      echo "$found" | sed 's/^/    /'
+    fi
+  else
+    if [ -z "$found" ]; then
+      failed=$((failed + 1))
+      echo "FAIL: $name: expected to differ ($expect), but both gave the same"
+    elif why=$("$expect" "$work/$name/linux" "$work/$name/windows"); then
+      expected=$((expected + 1))
+      echo "differs as expected: $name ($expect)"
+    else
+      failed=$((failed + 1))
+      echo "FAIL: $name: not the expected difference ($expect): $why"
+      echo "$found" | sed 's/^/    /'
+    fi
+  fi
+done <<<"$cases"
+
+# The names are the cases' identities in the report: two of one name would hide one.
+dupes=$(printf '%s\n' "${names[@]}" | sort | uniq -d)
+[ -z "$dupes" ] || { echo "FAIL: cases named twice: $dupes"; failed=$((failed + 1)); }
+
+echo "${#names[@]} cases: $equal equal, $expected differing as expected, $failed failed"
+[ "$failed" -eq 0 ]
