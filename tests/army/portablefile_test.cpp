@@ -145,10 +145,10 @@ platform::FileId IdOf(const std::string& path) {
     return status->id;
 }
 
-// Whether the system lets this process write a file that is read-only: Linux lets root do it;
-// Windows lets nobody, but Wine opens files as the Linux user it runs as, and so lets root too.
-// Found out on a file of its own in `dir`.
-bool WritesReadOnlyFiles(const std::string& dir) {
+// Whether Linux lets this process write a file that is read-only (it lets root), found out on
+// a file of its own in `dir`. (On Windows the program refuses such a file whatever the system
+// lets it do.)
+[[maybe_unused]] bool WritesReadOnlyFiles(const std::string& dir) {
     const std::string probe = dir + "/read-only probe";
     WriteFile(probe, "x");
     MakeReadOnly(probe);
@@ -339,12 +339,16 @@ TEST_F(PortableFileTest, SavesKeepTheBytesTheyDoNotChangeAndTheFilesPermissions)
     }
 }
 
-// A file no one may write: where the system refuses this process too (Windows; Linux and Wine
-// for anyone but root), every save is refused before anything changed; where it lets it (root on
-// Linux, and under Wine), the save goes through and the file stays read-only. Under Wine as root
-// only the second way runs: the refusal is shown by real Windows alone.
+// A file no one may write: where the program refuses it (Windows, by its read-only attribute,
+// even where Wine lets root open it; Linux for anyone but root), every save is refused before
+// anything changed; where root on Linux may write it, the save goes through and the file stays
+// read-only.
 TEST_F(PortableFileTest, ReadOnlyFileIsRefusedOrSavedAndStaysReadOnly) {
+#ifdef _WIN32
+    const bool writes = false;
+#else
     const bool writes = WritesReadOnlyFiles(dir_);
+#endif
     RecordProperty("read-only files", writes ? "written" : "refused");
     for (const Saver saver : {Saver::Window, Saver::Held, Saver::Verified}) {
         const std::string name = saver == Saver::Window ? "window"

@@ -95,18 +95,18 @@ show_several|||show knight.arm archer.arm dragon.arm|equal
 show_json|||show --json knight.arm archer.arm|equal
 show_raw|||show --raw knight.arm|equal
 show_raw_json|||show --json --raw galley.arm|equal
-show_folder|||show units|equal
-show_examples_folder|||show examples|equal
+show_folder|||show units|check_backslashes
+show_examples_folder|||show examples|check_backslashes
 show_unshowable_value|||show odd.arm|equal
 show_short_file|||show short.arm|equal
 check_clean|||check examples|equal
 check_unshowable_value|||check odd.arm|equal
-check_folder|||check .|equal
+check_folder|||check .|check_backslashes
 export_stdout|||export examples|equal
 export_files|||export knight.arm odd.arm|equal
-export_to_file|||export -o out/roster.csv examples|check_file_column_separators
-export_to_file_joined|||export -oout/roster.csv base|check_file_column_separators
-export_to_file_unicode_name|||export -o out/roster.csv units|check_file_column_recoded
+export_to_file|||export -o out/roster.csv examples|equal
+export_to_file_joined|||export -oout/roster.csv base|equal
+export_to_file_unicode_name|||export -o out/roster.csv units|equal
 export_to_file_beside|||export -o roster-out.csv knight.arm archer.arm|equal
 export_unicode_folder|||export units|equal
 set_one|||set knight.arm Strength=5|equal
@@ -118,9 +118,9 @@ set_short_file|||set short.arm Strength=5|equal
 set_missing_file|||set missing.arm Strength=5|equal
 set_missing_folder|||set nowhere/x.arm Strength=5|equal
 set_folder_argument|||set units Strength=5|equal
-set_read_only_file|chmod a-w knight.arm||set knight.arm Strength=5|equal
-set_unicode_name|||set "units/Ritter äß 日本.arm" Strength=5|check_ansi_arguments
-show_unicode_name|||show "units/Ritter äß 日本.arm"|check_ansi_arguments
+set_read_only_file|chmod a-w knight.arm||set knight.arm Strength=5|check_read_only_refused
+set_unicode_name|||set "units/Ritter äß 日本.arm" Strength=5|equal
+show_unicode_name|||show "units/Ritter äß 日本.arm"|equal
 import_applied|||import roster.csv|equal
 import_dry_run|||import --dry-run roster.csv|equal
 import_refused_row|||import refused.csv|equal
@@ -139,7 +139,7 @@ usage_no_file|||show|equal
 usage_set_without_value|||set knight.arm Strength|equal
 usage_output_without_file|||export -o|equal
 usage_import_without_roster|||import|equal
-help|||--help|equal
+help|||--help|check_windows_help
 help_of_a_command|||set --help|equal
 version|||--version|equal
 missing_file|||show missing.arm|equal
@@ -150,57 +150,41 @@ EOF
 # ---- Expected differences ---------------------------------------------------------------------
 # Each gets the two run folders and fails (printing why) unless the difference is the expected one.
 
-# A read-only file (set_read_only_file) is equal here though real Windows differs: Linux lets
-# root write it, and Wine opens the file through Linux as the same root, so both programs write
-# it. Windows itself refuses to write a read-only file to anyone ("File access denied", the file
-# left as it was); only real Windows shows that, as the portable file test of the army library
-# states (ReadOnlyFileIsRefusedOrSavedAndStaysReadOnly).
-
-# export -o writes the File column relative to the CSV's folder. The Windows program joins the
-# names with '\', so that its roster differs from the Linux one in those separators alone (and
-# does not import on Linux); a name that is not ASCII it also takes for text of the ANSI code page
-# and encodes as UTF-8 again, so that "ä" comes out as "Ã¤". When it writes the names as Linux
-# does, these checks fail and the cases are to become equal ones.
-# The Linux roster with each row's File column turned as the Windows program turns it; with
-# "recoded", its bytes read as Latin-1 and written as UTF-8 too.
-windows_roster() {
-  local csv=$1 recode=${2:-} line file
-  while IFS= read -r line || [ -n "$line" ]; do
-    if [[ "$line" == ../* ]]; then
-      file=${line%%,*}
-      [ -n "$recode" ] && file=$(printf '%s' "$file" | iconv -f latin1 -t utf-8)
-      printf '%s,%s\n' "${file//\//\\}" "${line#*,}"
-    else
-      printf '%s\n' "$line"
-    fi
-  done <"$csv"
-}
-check_file_column() {
-  local l=$1 w=$2 recode=${3:-} csv=out/roster.csv
-  [ "$(cat "$l/status")" = 0 ] && [ "$(cat "$w/status")" = 0 ] || { echo "exit status not 0"; return 1; }
-  cmp -s "$l/out" "$w/out" && cmp -s "$l/err" "$w/err" || { echo "the outputs differ"; return 1; }
-  [ -f "$l/tree/$csv" ] && [ -f "$w/tree/$csv" ] || { echo "no $csv written"; return 1; }
-  grep -q '^\.\./' "$l/tree/$csv" || { echo "the Linux roster has no File column to turn"; return 1; }
-  cmp -s <(windows_roster "$l/tree/$csv" "$recode") "$w/tree/$csv" || {
-    echo "more differs than that:"
-    diff <(windows_roster "$l/tree/$csv" "$recode") "$w/tree/$csv" | head -5
-    return 1
-  }
-}
-check_file_column_separators() { check_file_column "$1" "$2"; }
-check_file_column_recoded() { check_file_column "$1" "$2" recoded; }
-
-# quorvel-arm.exe takes its arguments through main()'s argv, in the ANSI code page, where a name
-# outside it loses its characters: the Windows program looks for a file of another name and
-# reports "Invalid filename", the Linux one reads the file. When the program reads its command
-# line as UTF-16, this check fails and the case is to become an equal one.
-check_ansi_arguments() {
+# A read-only file: Linux lets root write it, and the Windows program refuses it as Windows
+# does ("File access denied", by its read-only attribute, which Wine makes of the file's
+# permission bits), leaving it as it was.
+check_read_only_refused() {
   local l=$1 w=$2
-  [ "$(cat "$l/status")" = 0 ] || { echo "Linux: exit status $(cat "$l/status"), not 0"; cat "$l/err"; return 1; }
-  [ "$(cat "$w/status")" = 1 ] || { echo "Windows: exit status $(cat "$w/status"), not 1 (does it read UTF-16 arguments now?)"; return 1; }
-  grep -q ': Invalid filename$' "$w/err" || { echo "Windows: not 'Invalid filename':"; cat "$w/err"; return 1; }
-  cmp -s "$w/tree/units/Ritter äß 日本.arm" "$fixture/units/Ritter äß 日本.arm" ||
-    { echo "Windows: the file changed"; return 1; }
+  [ "$(cat "$l/status")" = 0 ] || { echo "Linux: exit status $(cat "$l/status"), not 0"; return 1; }
+  [ "$(cat "$w/status")" = 1 ] || { echo "Windows: exit status $(cat "$w/status"), not 1"; return 1; }
+  [ "$(cat "$w/err")" = "quorvel-arm: knight.arm: File access denied (nothing was written)" ] ||
+    { echo "Windows: not the refusal:"; cat "$w/err"; return 1; }
+  cmp -s "$w/tree/knight.arm" "$fixture/knight.arm" || { echo "Windows: the file changed"; return 1; }
+  cmp -s "$l/tree/knight.arm" "$fixture/knight.arm" && { echo "Linux: the file did not change"; return 1; }
+  return 0
+}
+
+# The files of a folder argument are named with the separator Windows writes, '\'
+# ("units\knight.arm"), where Linux writes '/': the outputs differ in those separators alone.
+check_backslashes() {
+  local l=$1 w=$2
+  cmp -s "$l/status" "$w/status" || { echo "the exit statuses differ"; return 1; }
+  grep -qF -e "\\" "$w/out" "$w/err" || { echo 'Windows: no backslash in its output'; return 1; }
+  cmp -s "$l/out" <(tr '\\' / <"$w/out") && cmp -s "$l/err" <(tr '\\' / <"$w/err") ||
+    { echo "more differs than the separators"; return 1; }
+  return 0
+}
+
+# The help of the Windows program ends with one paragraph more, on what is Windows' own
+# (wildcards, both separators, the limit of a command line).
+check_windows_help() {
+  local l=$1 w=$2 lines
+  cmp -s "$l/status" "$w/status" || { echo "the exit statuses differ"; return 1; }
+  lines=$(wc -l <"$l/out")
+  cmp -s "$l/out" <(head -n "$lines" "$w/out") || { echo "the Linux help is not where it begins"; return 1; }
+  tail -n +"$((lines + 1))" "$w/out" | sed -n 2p | grep -q "^On Windows quorvel-arm expands" &&
+    [ -z "$(tail -n +"$((lines + 1))" "$w/out" | head -n 1)" ] ||
+    { echo "Windows: not one paragraph on Windows after it:"; tail -n +"$((lines + 1))" "$w/out"; return 1; }
   return 0
 }
 
