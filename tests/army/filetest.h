@@ -30,6 +30,7 @@
 
 #include "armyfile.h"
 #include "errors.h"
+#include "outcome.h"
 #include "record.h"
 
 namespace army::filetest {
@@ -61,18 +62,6 @@ inline constexpr unsigned kOldSeed = 1;
 inline constexpr unsigned kNewSeed = 2;
 
 // ---- Outcomes ------------------------------------------------------------------------------
-
-// "ok", or the failure as "<code> <message>", so a wrong code and a wrong message both show.
-inline std::string Outcome(const std::function<void()>& op) {
-    try {
-        op();
-        return "ok";
-    } catch (const InOutError& e) {
-        return std::to_string(e.code()) + " " + e.what();
-    } catch (const std::exception& e) {
-        return std::string("unexpected exception: ") + e.what();
-    }
-}
 
 inline std::string ReadOutcome(const std::string& path, TArmyRecord& rec) {
     return Outcome([&] { ReadArmyFile(path, rec); });

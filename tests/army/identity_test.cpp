@@ -16,6 +16,7 @@
 
 #include "armyfile.h"
 #include "errors.h"
+#include "outcome.h"
 #include "platform.h"
 #include "record.h"
 #include "transaction.h"
@@ -58,17 +59,6 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
     ASSERT_TRUE(out.good()) << path;
-}
-
-// "ok", or the failure as "<code> <message>".
-template <typename Op>
-std::string Outcome(Op op) {
-    try {
-        op();
-        return "ok";
-    } catch (const InOutError& e) {
-        return std::to_string(e.code()) + " " + e.what();
-    }
 }
 
 std::vector<std::string> EntriesOf(const fs::path& dir) {

@@ -25,6 +25,7 @@
 #include "armyfile.h"
 #include "armyfilename.h"
 #include "errors.h"
+#include "outcome.h"
 #include "platform.h"
 #include "record.h"
 #include "transaction.h"
@@ -74,18 +75,6 @@ constexpr unsigned kOldSeed = 1;
 constexpr unsigned kOtherSeed = 7;  // what another writer puts in a file
 
 // ---- Outcomes ------------------------------------------------------------------------------
-
-// "ok", or the failure as "<code> <message>", so that a wrong code and a wrong message show.
-std::string Outcome(const std::function<void()>& op) {
-    try {
-        op();
-        return "ok";
-    } catch (const InOutError& e) {
-        return std::to_string(e.code()) + " " + e.what();
-    } catch (const std::exception& e) {
-        return std::string("unexpected exception: ") + e.what();
-    }
-}
 
 // A failed commit as its caller sees it: the failed file's name, the message, and the files
 // replaced (+) and not replaced (-).
