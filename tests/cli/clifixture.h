@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "record.h"
+#include "tablerows.h"
 
 namespace clitest {
 
@@ -89,23 +90,9 @@ class CliTest : public ::testing::Test {
 template <typename Row>
 class CliTableTest : public CliTest, public ::testing::WithParamInterface<Row> {};
 
-// The name GoogleTest gives a row: the row's own `name`.
-struct RowName {
-    template <typename Row>
-    std::string operator()(const ::testing::TestParamInfo<Row>& info) const {
-        return info.param.name;
-    }
-};
-
-// How GoogleTest prints a row (in its test list and failures): by its name, not its bytes.
-// GoogleTest finds it through the row's own namespace: a file that keeps its rows in an unnamed
+// Rows of tables named and printed by their `name`; a file that keeps its rows in an unnamed
 // namespace says `using clitest::PrintTo;` there.
-template <typename Row>
-requires requires(const Row& row) {
-    std::string_view(row.name);
-}
-void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.name;
-}
+using tablerows::PrintTo;
+using tablerows::RowName;
 
 }  // namespace clitest

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "clifixture.h"
+#include "tablerows.h"
 
 namespace {
 
-using clitest::PrintTo;
+using tablerows::PrintTo;
 using Cells = std::vector<std::string>;
 
 TEST(Csv, ParsesQuotedAndPlainFields) {
@@ -78,7 +78,7 @@ TEST_P(SpreadsheetText, ReadsWhatSpreadsheetsSave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Csv, SpreadsheetText, ::testing::ValuesIn(kSavedTexts),
-                         clitest::RowName());
+                         tablerows::RowName());
 
 struct MalformedText {
     const char* name;
@@ -112,7 +112,8 @@ TEST_P(Malformed, RefusesMalformedText) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Csv, Malformed, ::testing::ValuesIn(kMalformedTexts), clitest::RowName());
+INSTANTIATE_TEST_SUITE_P(Csv, Malformed, ::testing::ValuesIn(kMalformedTexts),
+                         tablerows::RowName());
 
 TEST(Csv, WritesWhatItReadsBack) {
     const Cells fields{"plain", "with,comma", "with \"quote\"", "line\nbreak", " padded", ""};
