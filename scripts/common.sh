@@ -18,10 +18,10 @@ QUORVEL_PACKAGES=(
 command -v npm >/dev/null || QUORVEL_PACKAGES+=(npm)
 # What the Windows build adds (./test --windows only): the mingw-w64 cross compiler with POSIX
 # threads, its Windows headers and libraries, Wine to run the tests, GoogleTest's sources
-# (/usr/src/googletest), built for Windows there, and the compiler of quorvel-arm for Linux,
-# which the Windows tests compare quorvel-arm.exe with.
+# (/usr/src/googletest), built for Windows there, the compiler of quorvel-arm for Linux,
+# which the Windows tests compare quorvel-arm.exe with, and unzip for the test of the ZIP.
 QUORVEL_WINDOWS_PACKAGES=(
-  cmake ninja-build g++
+  cmake ninja-build g++ unzip
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 googletest
 )
 
