@@ -8,17 +8,8 @@
 # WINDOWS_COMMAND is the Windows program with what runs it (Wine, as the build's emulator).
 set -uo pipefail
 
-if [ $# -lt 3 ]; then
-  echo "usage: compare_test.sh EXAMPLES_DIR LINUX_PROGRAM WINDOWS_COMMAND..." >&2
-  exit 2
-fi
-examples=$1 linux=$2
-shift 2
-windows=("$@")
-if [ ! -x "$linux" ]; then
-  echo "FAIL: no Linux quorvel-arm at '$linux' (./test --windows builds one in build-windows/host)" >&2
-  exit 1
-fi
+# shellcheck source=tests/windows/arguments.sh
+source "$(dirname "$0")/arguments.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-compare.XXXXXX")
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT

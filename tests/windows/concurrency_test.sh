@@ -23,17 +23,8 @@
 #   concurrency_test.sh EXAMPLES_DIR LINUX_PROGRAM WINDOWS_COMMAND...
 set -uo pipefail
 
-if [ $# -lt 3 ]; then
-  echo "usage: concurrency_test.sh EXAMPLES_DIR LINUX_PROGRAM WINDOWS_COMMAND..." >&2
-  exit 2
-fi
-examples=$1 linux=$2
-shift 2
-windows=("$@")
-if [ ! -x "$linux" ]; then
-  echo "FAIL: no Linux quorvel-arm at '$linux' (./test --windows builds one in build-windows/host)" >&2
-  exit 1
-fi
+# shellcheck source=tests/windows/arguments.sh
+source "$(dirname "$0")/arguments.sh"
 export LC_ALL=C
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-concurrency.XXXXXX")
