@@ -140,13 +140,16 @@ InOutError LastError() {
     return ErrorOfCode(::GetLastError());
 }
 
+bool IsWildcard(const std::string& name) {
+    return name.find_first_of("*?") != std::string::npos;
+}
+
 // A missing file inside an existing folder is "File not found"; a path whose folder part is
 // missing or no folder is "Invalid filename"; anything else as its code maps. A name holding '*' or
 // '?', which no Windows file has, is a pattern that matched nothing: no such file, as a missing
 // one.
 [[noreturn]] void RaiseForPath(DWORD code, const std::string& path) {
-    if (code == ERROR_INVALID_NAME && BaseNameOf(path).find_first_of("*?") != std::string::npos)
-        code = ERROR_FILE_NOT_FOUND;
+    if (code == ERROR_INVALID_NAME && IsWildcard(BaseNameOf(path))) code = ERROR_FILE_NOT_FOUND;
     if (code == ERROR_FILE_NOT_FOUND) {
         const auto folder = path.empty() ? std::nullopt : StatusOf(ParentOf(path));
         if (!folder || folder->kind != FileKind::Directory) throw IOErrorOfCode(kInvalidFilename);
@@ -279,20 +282,32 @@ bool SetAttributes(HANDLE handle, DWORD attributes) {
     return ::SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info) != 0;
 }
 
-// The path an open file is open under, as the system tells: the hook of a sync is given it.
-std::string PathOfHandle(HANDLE handle) {
-    std::wstring buf(MAX_PATH, L'\0');
+// The path the open file has now, as the system gives it to reach it again (\\?\C:\...).
+std::wstring FullPathOfHandle(HANDLE handle) {
+    std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD n = ::GetFinalPathNameByHandleW(
-            handle, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
-        if (n == 0) return {};
-        if (n < buf.size()) {
-            buf.resize(n);
-            break;
+        const DWORD n =
+            ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0) throw LastError();
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
         }
-        buf.resize(n);  // n is the size needed, its NUL among it
+        path.resize(n + 1);
     }
-    std::wstring_view path(buf);
+}
+
+// The same as the program spells paths, without "\\?\" ("\\server\share" for a share's), or
+// nothing where the system does not tell: the hook of a sync is given it.
+std::string PathOfHandle(HANDLE handle) {
+    std::wstring full;
+    try {
+        full = FullPathOfHandle(handle);
+    } catch (const InOutError&) {
+        return {};
+    }
+    std::wstring_view path(full);
     if (path.starts_with(L"\\\\?\\UNC\\")) {
         return "\\\\" + Narrow(path.data() + 8, path.size() - 8);
     }
@@ -323,9 +338,7 @@ bool RenamePosix(const std::string& from, const std::string& to) {
     if (::SetFileInformationByHandle(handle, kFileRenameInfoEx, info, static_cast<DWORD>(size)))
         return true;
     const DWORD error = ::GetLastError();
-    if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
-        error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED)
-        return false;
+    if (Unanswered(error)) return false;
     throw ErrorOfCode(error);
 }
 
@@ -365,10 +378,6 @@ BOOL CloseWithLock(int key) {
         }
     }
     return ::CloseHandle(LongToHandle(key));
-}
-
-bool IsWildcard(const std::string& name) {
-    return name.find_first_of("*?") != std::string::npos;
 }
 
 }  // namespace
@@ -654,18 +663,19 @@ bool SetSecurity(HANDLE handle, const std::string& value) {
     if (owner && !(ownNow && ::EqualSid(owner, ownNow))) what |= OWNER_SECURITY_INFORMATION;
     if (group && !(groupNow && ::EqualSid(group, groupNow))) what |= GROUP_SECURITY_INFORMATION;
     // A DACL that is not there (no list at all) lets everyone in, and is copied as such.
-    DWORD set = ::SetSecurityInfo(handle, SE_FILE_OBJECT, what, owner, group,
-                                  hasDacl ? dacl : nullptr, nullptr);
+    const auto setOn = [&](HANDLE on) {
+        return ::SetSecurityInfo(on, SE_FILE_OBJECT, what, owner, group, hasDacl ? dacl : nullptr,
+                                 nullptr);
+    };
+    DWORD set = setOn(handle);
     // A file opened for writing only (not by its creator, who was given the rights) is opened
     // again for the rights the change needs, where the file's access list grants them.
     const DWORD rights =
         WRITE_DAC |
         ((what & (OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION)) != 0 ? WRITE_OWNER : 0);
     if (set == ERROR_ACCESS_DENIED) {
-        if (const std::optional<File> again = ReopenFor(handle, READ_CONTROL | rights)) {
-            set = ::SetSecurityInfo(Opener::Of(*again), SE_FILE_OBJECT, what, owner, group,
-                                    hasDacl ? dacl : nullptr, nullptr);
-        }
+        if (const std::optional<File> again = ReopenFor(handle, READ_CONTROL | rights))
+            set = setOn(Opener::Of(*again));
     }
     if (set != ERROR_SUCCESS) {
         if (Forbidden(set)) return false;
@@ -717,22 +727,6 @@ std::vector<std::string> StreamNamesOf(HANDLE handle) {
     return names;
 }
 
-// The path the open file has now, as the system gives it to reach it again (\\?\C:\...).
-std::wstring FullPathOfHandle(HANDLE handle) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n =
-            ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
-                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (n == 0) throw LastError();
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.resize(n + 1);
-    }
-}
-
 // Opens the named stream `name` of the open file: through the path the file has now, and
 // refused (nothing) where that path names another file by the time it is opened, which a
 // stream of the file's own shows by its identity, the file's.
@@ -751,8 +745,11 @@ std::optional<File> OpenStream(HANDLE handle, const std::string& name, DWORD acc
     return file;
 }
 
-bool IsStreamName(const std::string& name) {
-    return name.starts_with(':') && name.ends_with(":$DATA") && name != "::$DATA";
+// Whether `name` is a named stream the file may have: a stream's full name, on a volume that
+// has named streams (without them a stream's name would name a file of its own, under Wine).
+bool MayBeStreamOf(HANDLE handle, const std::string& name) {
+    return name.starts_with(':') && name.ends_with(":$DATA") && name != "::$DATA" &&
+           (VolumeFlagsOf(handle) & FILE_NAMED_STREAMS) != 0;
 }
 
 }  // namespace
@@ -775,9 +772,7 @@ std::vector<std::string> File::AttributeNames() const {
 std::string File::AttributeValue(const std::string& name) const {
     const HANDLE handle = Opener::Of(*this);
     if (name == kSecurityAttribute) return SecurityOf(handle);
-    // Without named streams a stream's name would name a file of its own (under Wine).
-    if (!IsStreamName(name) || (VolumeFlagsOf(handle) & FILE_NAMED_STREAMS) == 0)
-        throw IOErrorOfCode(kFileNotFound);
+    if (!MayBeStreamOf(handle, name)) throw IOErrorOfCode(kFileNotFound);
     std::optional<File> stream = OpenStream(handle, name, GENERIC_READ, OPEN_EXISTING);
     if (!stream) throw IOErrorOfCode(kAccessDenied);
     std::string value(static_cast<std::size_t>(stream->Status().size), '\0');
@@ -789,7 +784,7 @@ std::string File::AttributeValue(const std::string& name) const {
 bool File::SetAttribute(const std::string& name, const std::string& value) {
     const HANDLE handle = Opener::Of(*this);
     if (name == kSecurityAttribute) return SetSecurity(handle, value);
-    if (!IsStreamName(name) || (VolumeFlagsOf(handle) & FILE_NAMED_STREAMS) == 0) return false;
+    if (!MayBeStreamOf(handle, name)) return false;
     std::optional<File> stream = OpenStream(handle, name, GENERIC_WRITE, CREATE_ALWAYS);
     if (!stream) return false;
     stream->WriteAt(reinterpret_cast<const std::uint8_t*>(value.data()), value.size(), 0);
@@ -800,7 +795,7 @@ bool File::SetAttribute(const std::string& name, const std::string& value) {
 // A file always has a security descriptor where its volume keeps them: it cannot be removed.
 bool File::RemoveAttribute(const std::string& name) {
     const HANDLE handle = Opener::Of(*this);
-    if (!IsStreamName(name) || (VolumeFlagsOf(handle) & FILE_NAMED_STREAMS) == 0) return false;
+    if (!MayBeStreamOf(handle, name)) return false;
     std::optional<File> stream = OpenStream(handle, name, DELETE, OPEN_EXISTING);
     if (!stream) return false;
     FILE_DISPOSITION_INFO remove{};
