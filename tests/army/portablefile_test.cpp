@@ -134,10 +134,11 @@ platform::FileId IdOf(const std::string& path) {
     return status->id;
 }
 
+#ifndef _WIN32
 // Whether Linux lets this process write a file that is read-only (it lets root), found out on
 // a file of its own in `dir`. (On Windows the program refuses such a file whatever the system
 // lets it do.)
-[[maybe_unused]] bool WritesReadOnlyFiles(const std::string& dir) {
+bool WritesReadOnlyFiles(const std::string& dir) {
     const std::string probe = dir + "/read-only probe";
     WriteFile(probe, "x");
     MakeReadOnly(probe);
@@ -146,6 +147,7 @@ platform::FileId IdOf(const std::string& path) {
     fs::remove(PathOf(probe));
     return writes;
 }
+#endif
 
 // Whether a save here replaces a file by a temporary file renamed over it (else it writes in
 // place). Linux: always. Windows: where the volume renames with POSIX semantics, which Wine's
