@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -25,6 +24,7 @@
 #include "inputrules.h"
 #include "integers.h"
 #include "layout.h"
+#include "localpath.h"
 #include "record.h"
 #include "storedtext.h"
 #include "utf8text.h"
@@ -76,11 +76,6 @@ constexpr auto kTakenAfterTheSoundMarker = [] {
 QString LabelTextOf(const army::EditField& field) {
     if (field.kind == army::ValueKind::Description) return qtfront::DescriptionCounterText(0);
     return qtfront::FromUtf8(field.label);
-}
-
-// A path from a dialog, spelled as the file system spells it.
-std::string LocalPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
 }
 
 // Sets a text only when it differs: setting a field to the text it already has is no change.
@@ -394,7 +389,7 @@ void TForm1::miCreateNewClick() {
 void TForm1::miOpenClick() {
     const std::optional<QString> chosen = framework::ExecFileDialog(OpenDialog());
     if (!chosen) return;
-    const std::string path = LocalPath(*chosen);
+    const std::string path = qtfront::LocalPath(*chosen);
     army::ReadArmyFile(path, ArmyRec);
     ArmyFileName = path;
     miSave->setEnabled(true);
@@ -411,7 +406,7 @@ void TForm1::miSaveClick() {
 void TForm1::miSaveAsClick() {
     const std::optional<QString> chosen = framework::ExecFileDialog(SaveDialog());
     if (!chosen) return;
-    const std::string path = LocalPath(*chosen);
+    const std::string path = qtfront::LocalPath(*chosen);
     SaveArmy(path);
     ArmyFileName = path;
     miSave->setEnabled(true);

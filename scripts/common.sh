@@ -20,9 +20,12 @@ command -v npm >/dev/null || QUORVEL_PACKAGES+=(npm)
 # threads, its Windows headers and libraries, Wine to run the tests, GoogleTest's sources
 # (/usr/src/googletest), built for Windows there, the compiler of quorvel-arm for Linux,
 # which the Windows tests compare quorvel-arm.exe with, and unzip for the test of the ZIP.
+# Qt and muparser for Windows are built from Debian's source packages (dpkg-dev unpacks them)
+# of the versions installed here: Qt's build runs Debian's own moc, rcc and uic.
 QUORVEL_WINDOWS_PACKAGES=(
   cmake ninja-build g++ unzip
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 googletest
+  dpkg-dev xz-utils qt6-base-dev qt6-base-dev-tools libmuparser-dev fonts-liberation2
 )
 
 # Installs whatever of the packages is missing (through sudo when not root); silent when none is.

@@ -1,12 +1,13 @@
 # Run by qtest_discover_tests (QtTestDiscovery.cmake) once a Qt Test program is built:
-#   cmake -D TEST_EXECUTABLE=... -D TEST_PREFIX=... -D TEST_ENVIRONMENT=... -D TEST_PROPERTIES=...
-#         -D TEST_DISCOVERY_TIMEOUT=... -D CTEST_FILE=... -P QtTestAddTests.cmake
+#   cmake -D TEST_EXECUTABLE=... -D TEST_EMULATOR=... -D TEST_PREFIX=... -D TEST_ENVIRONMENT=...
+#         -D TEST_PROPERTIES=... -D TEST_DISCOVERY_TIMEOUT=... -D CTEST_FILE=... -P QtTestAddTests.cmake
 # Asks the program for its test functions (-functions prints one "name()" a line) and writes
-# CTEST_FILE: one add_test and its properties per function, in the program's order.
+# CTEST_FILE: one add_test and its properties per function, in the program's order. A program
+# for another system runs through TEST_EMULATOR (a command and its arguments), empty otherwise.
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E env ${TEST_ENVIRONMENT} "${TEST_EXECUTABLE}" -functions
+  COMMAND "${CMAKE_COMMAND}" -E env ${TEST_ENVIRONMENT} ${TEST_EMULATOR} "${TEST_EXECUTABLE}" -functions
   OUTPUT_VARIABLE output
   ERROR_VARIABLE errors
   RESULT_VARIABLE result
@@ -27,8 +28,9 @@ if(NOT functions)
   message(FATAL_ERROR "${TEST_EXECUTABLE} -functions listed no test function:\n${output}${errors}")
 endif()
 
-# Bracket arguments keep every name and value as it is, whatever characters it holds.
-set(properties)
+# Bracket arguments keep every name and value as it is, whatever characters it holds. A function
+# that skips (QSKIP: a file system this machine cannot mount, say) shows as skipped, not passed.
+set(properties " SKIP_REGULAR_EXPRESSION [==[SKIP   : ]==]")
 if(TEST_ENVIRONMENT)
   string(APPEND properties " ENVIRONMENT [==[${TEST_ENVIRONMENT}]==]")
 endif()
@@ -43,12 +45,14 @@ if(property_count GREATER 0)
   endforeach()
 endif()
 
+set(command "")
+foreach(word IN LISTS TEST_EMULATOR ITEMS "${TEST_EXECUTABLE}")
+  string(APPEND command " [==[${word}]==]")
+endforeach()
 set(content "")
 foreach(function IN LISTS functions)
   set(name "${TEST_PREFIX}.${function}")
-  string(APPEND content "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[${function}]==])\n")
-  if(properties)
-    string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES${properties})\n")
-  endif()
+  string(APPEND content "add_test([==[${name}]==]${command} [==[${function}]==])\n")
+  string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES${properties})\n")
 endforeach()
 file(WRITE "${CTEST_FILE}" "${content}")

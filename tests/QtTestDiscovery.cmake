@@ -13,6 +13,12 @@
 # ENVIRONMENT as its tests (a window test needs its platform even to list), and writes the tests
 # into a file that CTest includes through the folder's TEST_INCLUDE_FILES. A value in PROPERTIES
 # is one list element; ENVIRONMENT takes any number.
+#
+# A program for another system (Windows, cross-built) is listed and run through the target's
+# emulator (Wine), and its ENVIRONMENT is given as Wine passes it on: Wine hands a program no Unix
+# variable named QT_*, but passes WINEQT_* as QT_*. Qt's messages go to standard error there too
+# (without a console Qt writes them to the debugger), and the offscreen platform, which has no
+# fonts of its own on Windows, takes Debian's.
 
 set(_QTEST_ADD_TESTS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/QtTestAddTests.cmake")
 
@@ -30,6 +36,12 @@ function(qtest_discover_tests target)
     set(arg_DISCOVERY_TIMEOUT 30)
   endif()
 
+  if(CMAKE_CROSSCOMPILING AND WIN32)
+    list(TRANSFORM arg_ENVIRONMENT REPLACE "^QT_" "WINEQT_")
+    list(APPEND arg_ENVIRONMENT WINEQT_FORCE_STDERR_LOGGING=1
+         WINEQT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/liberation2)
+  endif()
+
   set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_qtests.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_qtests_include.cmake")
   # Listed again whenever the program or the script that lists it changes.
@@ -37,6 +49,7 @@ function(qtest_discover_tests target)
     OUTPUT "${tests_file}"
     COMMAND "${CMAKE_COMMAND}"
             -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>"
+            -D "TEST_EMULATOR=$<TARGET_PROPERTY:${target},CROSSCOMPILING_EMULATOR>"
             -D "TEST_PREFIX=${arg_PREFIX}"
             -D "TEST_ENVIRONMENT=${arg_ENVIRONMENT}"
             -D "TEST_PROPERTIES=${arg_PROPERTIES}"

@@ -5,14 +5,11 @@
 #include <QFileDialog>
 #include <QTimer>
 
-#include <sys/mount.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <random>
 
 #include "editorfixture.h"
+#include "localpath.h"
+#include "smalldisk.h"
 
 namespace f = army::ArmyFields;
 
@@ -138,6 +135,7 @@ class CommandsTest : public WindowTest {
     void fileStemComesFromTheLastPathComponent();
     void createNewAfterOpen();
     void saveAsThenSaveBothWriteTheNewPath();
+    void namesInAnyAlphabetOpenAndSave();
     void cancellingADialogChangesNothing();
     void failedOpenOrSaveAsChangesNothing_data();
     void failedOpenOrSaveAsChangesNothing();
@@ -368,6 +366,38 @@ void CommandsTest::saveAsThenSaveBothWriteTheNewPath() {
     QCOMPARE(form->windowTitle(), QStringLiteral("Troll II - Quorvel Unit Editor"));
 }
 
+// The paths the dialogs give reach the file system as they are spelled, whatever the alphabet
+// and whatever the system's code page (files made and read here through Qt, which spells names
+// in UTF-16 on Windows).
+void CommandsTest::namesInAnyAlphabetOpenAndSave() {
+    DialogAnswers dialogs;
+    QTemporaryDir dir;
+    const QByteArray original = QByteArray::fromStdString(BytesOf(SavedFormRecord()));
+    const QString opened = dir.filePath(QStringLiteral("Drachenk\u00f6nig.arm"));
+    QFile file(opened);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(original) == original.size());
+    file.close();
+    auto form = OpenWindow();
+    dialogs.answers << opened;
+    form->miOpen->trigger();
+    QCOMPARE(TakeErrors(), QStringList());
+    QCOMPARE(form->txtName->text(), QStringLiteral("Troll"));
+
+    for (const QString& name : {QStringLiteral("K\u00f6nigin.arm"),
+                                QStringLiteral("\u0414\u0440\u0430\u043a\u043e\u043d.arm"),
+                                QStringLiteral("\u7adc\u738b.arm")}) {
+        const QString saved = dir.filePath(name);
+        dialogs.answers << saved;
+        form->miSaveAs->trigger();
+        QCOMPARE(TakeErrors(), QStringList());
+        QCOMPARE(form->ArmyFileName, qtfront::LocalPath(saved));
+        QFile copy(saved);
+        QVERIFY2(copy.open(QIODevice::ReadOnly), qPrintable(name));
+        QCOMPARE(copy.readAll().left(16), original.left(16));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 4);
+}
+
 void CommandsTest::cancellingADialogChangesNothing() {
     DialogAnswers dialogs;
     QTemporaryDir dir;
@@ -456,14 +486,10 @@ void CommandsTest::saveOntoAFullDiskKeepsTheFile() {
     QTemporaryDir dir;
     const QString mountPoint = dir.filePath(QStringLiteral("small"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("small")));
-    if (::mount("tmpfs", mountPoint.toLocal8Bit().constData(), "tmpfs", 0, "size=16k") != 0) {
-        if (errno == EPERM) QSKIP("mounting a tmpfs is not permitted here, so no full disk");
-        QFAIL(std::strerror(errno));
-    }
-    struct Unmount {
-        QString at;
-        ~Unmount() { ::umount2(at.toLocal8Bit().constData(), MNT_DETACH); }
-    } unmount{mountPoint};
+    SmallDisk::Refusal refusal;
+    const std::optional<SmallDisk> disk = SmallDisk::Mount(mountPoint, refusal);
+    if (!disk && refusal.unavailable) QSKIP(qPrintable(refusal.why + ", so no full disk"));
+    if (!disk) QFAIL(qPrintable(refusal.why));
 
     const std::string original = BytesOf(SavedFormRecord());
     const std::string path = mountPoint.toStdString() + "/troll.arm";
