@@ -1,6 +1,5 @@
-// The floor of the editor's start-up: the same application object, names, version and desktop
-// file name, the plain window of the same widgets without logic, shown, ended at its first
-// paint.
+// The floor of the editor's start-up: the same application object, named for the editor, the
+// plain window of the same widgets without logic, shown, ended at its first paint.
 #include <QApplication>
 
 #include "firstpaint.h"
@@ -8,8 +7,7 @@
 #include "program.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    editor::NameApplication(QUORVEL_VERSION);
+    qtfront::Application app(argc, argv, editor::kProgram, QUORVEL_VERSION);
 
     FloorWindow window;
     bench::QuitAtFirstPaint quit(&window);
