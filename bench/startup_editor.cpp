@@ -3,6 +3,7 @@
 // first paint. main.cpp's answers to --help and --version, which end the program before any of
 // this, are left out. The exit status is 0 only when the window painted and holds the file, read
 // (the editor keeps the name of a file it cannot read, as the name to save to, with Save off).
+// With QUORVEL_BENCH_PEAK_MEMORY set, it prints its peak memory as it ends (peakmemory.h).
 #include <QAction>
 #include <QApplication>
 
@@ -13,6 +14,7 @@
 #include "firstpaint.h"
 #include "frmMain.h"
 #include "localpath.h"
+#include "peakmemory.h"
 #include "program.h"
 
 int main(int argc, char* argv[]) {
@@ -23,6 +25,7 @@ int main(int argc, char* argv[]) {
     bench::QuitAtFirstPaint quit(&Form1);
     Form1.show();
     const int status = QApplication::exec();
+    bench::ReportPeakMemory();
     if (status == 0 && !args.empty() &&
         (Form1.ArmyFileName != args.front() || !Form1.miSave->isEnabled())) {
         std::fputs("the window does not hold the file named, read\n", stderr);

@@ -1,9 +1,11 @@
 // The floor of the editor's start-up: the same application object, named for the editor, the
-// plain window of the same widgets without logic, shown, ended at its first paint.
+// plain window of the same widgets without logic, shown, ended at its first paint. With
+// QUORVEL_BENCH_PEAK_MEMORY set, it prints its peak memory as it ends (peakmemory.h).
 #include <QApplication>
 
 #include "firstpaint.h"
 #include "floorwindow.h"
+#include "peakmemory.h"
 #include "program.h"
 
 int main(int argc, char* argv[]) {
@@ -12,5 +14,7 @@ int main(int argc, char* argv[]) {
     FloorWindow window;
     bench::QuitAtFirstPaint quit(&window);
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    bench::ReportPeakMemory();
+    return status;
 }
