@@ -19,13 +19,15 @@ command -v npm >/dev/null || QUORVEL_PACKAGES+=(npm)
 # What the Windows build adds (./test --windows only): the mingw-w64 cross compiler with POSIX
 # threads, its Windows headers and libraries, Wine to run the tests, GoogleTest's sources
 # (/usr/src/googletest), built for Windows there, the compiler of quorvel-arm for Linux,
-# which the Windows tests compare quorvel-arm.exe with, and unzip for the test of the ZIP.
+# which the Windows tests compare quorvel-arm.exe with, unzip for the test of the ZIP, and Xvfb
+# and xdotool for the windows driven with real keys.
 # Qt and muparser for Windows are built from Debian's source packages (dpkg-dev unpacks them)
 # of the versions installed here: Qt's build runs Debian's own moc, rcc and uic.
 QUORVEL_WINDOWS_PACKAGES=(
   cmake ninja-build g++ unzip
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 googletest
   dpkg-dev xz-utils qt6-base-dev qt6-base-dev-tools libmuparser-dev fonts-liberation2
+  xvfb xdotool
 )
 
 # Installs whatever of the packages is missing (through sudo when not root); silent when none is.
