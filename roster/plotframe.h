@@ -20,8 +20,6 @@ struct PlotFrame {
     // no place for it. A value beyond an axis's ends lies outside the area.
     std::optional<QPointF> PositionOf(const QPointF& value) const;
     QPointF ValueAt(const QPointF& position) const;
-    // Whether a value lies within both axes' ends.
-    bool Shows(const QPointF& value) const { return x.Shows(value.x()) && y.Shows(value.y()); }
 };
 
 }  // namespace roster

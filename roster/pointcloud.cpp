@@ -83,10 +83,13 @@ std::optional<QPointF> PointCloud::PositionOf(const QPointF& value) const {
 }
 
 std::optional<QPointF> PointCloud::DrawnPosition(const Group& group, qsizetype point) const {
-    const QPointF& value = group.values[point];
-    if (!frame_.Shows(value)) return std::nullopt;
-    const std::optional<QPointF> at = PositionOf(value);
-    if (!at) return std::nullopt;
+    const std::optional<QPointF> at = PositionOf(group.values[point]);
+    // Beyond an axis's ends (a zoom), a value lies outside the plot: not drawn.
+    constexpr qreal slack = 1e-6;
+    const QRectF& area = frame_.area;
+    if (!at || at->x() < area.left() - slack || at->x() > area.right() + slack ||
+        at->y() < area.top() - slack || at->y() > area.bottom() + slack)
+        return std::nullopt;
     const auto g = static_cast<std::size_t>(&group - groups_.data());
     return *at + jitter_[g][static_cast<std::size_t>(point)];
 }

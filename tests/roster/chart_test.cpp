@@ -284,6 +284,16 @@ void ChartTest::shiftDragZoomsAndEscapeShowsAll() {
     QVERIFY2(std::abs(x.min - 1) < 0.2 && std::abs(x.max - 6) < 0.2, qPrintable(Range(x)));
     QVERIFY2(std::abs(y.min - 500) < 20 && std::abs(y.max - 950) < 20, qPrintable(Range(y)));
     QCOMPARE(w->View()->selectionModel()->selectedRows().size(), 0);  // a zoom selects nothing
+    // Archer (2, 900) is within the zoom; Wyvern (7, 1000) beyond it is neither drawn nor hit.
+    const auto drawn = [&](const QPointF& value) {
+        for (const roster::PointCloud::Group& g : chart.Points()->Groups())
+            if (const qsizetype i = g.values.indexOf(value); i >= 0)
+                return chart.Points()->DrawnPosition(g, i);
+        return std::optional<QPointF>();
+    };
+    QVERIFY(drawn({2, 900}));
+    QVERIFY(!drawn({7, 1000}));
+    QCOMPARE(chart.Points()->RowAt(*chart.Points()->PositionOf({7, 1000})), -1);
     // The zoom stays while the rows change, and Escape on the chart shows everything again.
     QVERIFY(w->Model().SetValues({{1, ColumnOfField("Cost"), "90"}}, "Edit").empty());
     chart.Refresh();
