@@ -161,9 +161,10 @@ void ChartPlot::Layout() {
     const qreal rightEdge = width() - (legendWidth > 0 ? legendWidth : 2);
     qreal right = width() - std::max(legendWidth, kPad);
     std::pair<ChartAxis, std::vector<Tick>> x;
-    for (int round = 0; round < 3; ++round) {
+    // The last round's ticks are kept as they are, so that they match the plot's width.
+    for (int round = 0;; ++round) {
         x = FitAxis(askedX_, left, std::max(20.0, right - left), true);
-        if (x.second.empty()) break;
+        if (x.second.empty() || round == 2) break;
         const Tick& first = x.second.front();
         const Tick& last = x.second.back();
         const qreal overLeft = 2 - (first.at - metrics.horizontalAdvance(first.label) / 2);
