@@ -6,7 +6,7 @@ QUORVEL_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev nlohmann-json3-dev
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2
-  qt6-charts-dev libqt6opengl6-dev libmuparser-dev
+  libmuparser-dev
   desktop-file-utils appstream libxml2-utils dpkg-dev groff-base lintian xvfb xdotool
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   libbenchmark-dev hyperfine time liburing-dev
