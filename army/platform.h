@@ -14,6 +14,10 @@
 
 #include "paths.h"
 
+namespace army {
+class InOutError;
+}
+
 namespace army::platform {
 
 // Which file an open file or a path is: the same identity is the same file, whatever its name.
@@ -37,6 +41,12 @@ struct FileStatus {
     std::uint32_t mode = 0;   // the permission bits, set-id and sticky bits among them
     std::uint32_t owner = 0;
     std::uint32_t group = 0;
+    // Nanoseconds since 1970-01-01 UTC: when the content was last written (`modifiedNs`), and
+    // when the content or the file's status was last changed (`changedNs`: a write, a new
+    // permission, link or name, a time set by hand), which no program sets back. Linux: st_mtim
+    // and st_ctim; Windows: LastWriteTime and ChangeTime, in steps of 100 ns.
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
 };
 
 // An open file, closed on every path; Close() reports the close's own failure.
@@ -119,6 +129,9 @@ std::optional<FileStatus> StatusOf(const std::string& path);
 FileStatus StatusOrRaise(const std::string& path);
 // The status of the path itself, a symbolic link not followed; nothing where it cannot be had.
 std::optional<FileStatus> LinkStatusOf(const std::string& path);
+// Whether a failure of StatusOrRaise or of an open says that the path leads through a loop of
+// symbolic links, and so names no file.
+bool IsLinkLoop(const InOutError& error);
 // Whether the path names nothing at all (and not that it could not be looked at).
 bool IsMissing(const std::string& path);
 bool Exists(const std::string& path);

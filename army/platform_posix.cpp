@@ -65,6 +65,10 @@ FileKind KindOfMode(mode_t mode) {
     return FileKind::Other;
 }
 
+std::int64_t NanosecondsOf(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
 FileStatus StatusOfStat(const struct stat& st) {
     FileStatus status;
     status.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
@@ -74,6 +78,8 @@ FileStatus StatusOfStat(const struct stat& st) {
     status.mode = st.st_mode & 07777;
     status.owner = st.st_uid;
     status.group = st.st_gid;
+    status.modifiedNs = NanosecondsOf(st.st_mtim);
+    status.changedNs = NanosecondsOf(st.st_ctim);
     return status;
 }
 
@@ -424,6 +430,10 @@ std::optional<FileStatus> LinkStatusOf(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
     return StatusOfStat(st);
+}
+
+bool IsLinkLoop(const InOutError& error) {
+    return error.code() == ELOOP;
 }
 
 bool IsMissing(const std::string& path) {

@@ -206,6 +206,16 @@ FileId IdOfHandle(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info) {
             (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, 0};
 }
 
+// Windows counts time in steps of 100 ns since 1601-01-01 UTC; these are the steps to 1970.
+constexpr std::int64_t kTicksBefore1970 = 116'444'736'000'000'000;
+
+// A Windows time in nanoseconds since 1970-01-01 UTC, held to what 64 bits of them can say
+// (the years 1678 to 2262).
+std::int64_t NanosecondsOf(std::int64_t ticks) {
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max() / 100;
+    return std::clamp(ticks - kTicksBefore1970, -kMost, kMost) * 100;
+}
+
 // The status of an open handle; `asLink` where a symbolic link itself was opened.
 FileStatus StatusOfHandle(HANDLE handle, bool asLink = false) {
     FileStatus status;
@@ -236,6 +246,17 @@ FileStatus StatusOfHandle(HANDLE handle, bool asLink = false) {
                                             info.nFileSizeLow);
     status.links = info.nNumberOfLinks;
     status.mode = ModeOfAttributes(info.dwFileAttributes);
+    // The change time is FILE_BASIC_INFO's only; FAT keeps none (0) and gets the write time.
+    std::int64_t modified = (static_cast<std::int64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                            info.ftLastWriteTime.dwLowDateTime;
+    std::int64_t changed = 0;
+    if (FILE_BASIC_INFO basic{};
+        ::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+        modified = basic.LastWriteTime.QuadPart;
+        changed = basic.ChangeTime.QuadPart;
+    }
+    status.modifiedNs = NanosecondsOf(modified);
+    status.changedNs = NanosecondsOf(changed != 0 ? changed : modified);
     return status;
 }
 
@@ -891,6 +912,11 @@ std::optional<FileStatus> LinkStatusOf(const std::string& path) {
     } catch (const InOutError&) {
         return std::nullopt;
     }
+}
+
+// A loop of symbolic links (or of other reparse points) is a name the system cannot resolve.
+bool IsLinkLoop(const InOutError& error) {
+    return error.code() == ERROR_CANT_RESOLVE_FILENAME;
 }
 
 bool IsMissing(const std::string& path) {

@@ -1,0 +1,167 @@
+// The platform layer's calls that the roster makes of it, on both systems (on Windows under Wine
+// in the cross build): a file's times and the loop of symbolic links. Real files in a fresh
+// folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "platform.h"
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+namespace army::platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A path of UTF-8 text, as the library takes it, and back ('/' between the names).
+fs::path PathOf(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+std::string TextOf(const fs::path& path) {
+    const std::u8string text = path.generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+FileStatus StatusOrFail(const std::string& path) {
+    const std::optional<FileStatus> status = StatusOf(path);
+    if (!status) throw std::runtime_error("no status of " + path);
+    return *status;
+}
+
+class PlatformTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        const fs::path dir =
+            fs::temp_directory_path() / ("platform-" + std::to_string(ProcessId()) + "-" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        dir_ = TextOf(dir);
+    }
+
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(PathOf(dir_), ec);
+        EXPECT_FALSE(ec) << "removing " << dir_ << ": " << ec.message();
+    }
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    std::string dir_;
+};
+
+// ---- Times ---------------------------------------------------------------------------------
+
+// A modification time set by hand is read back to the nanosecond from the path, the link's own
+// status and the open file; the change time is the system's own, a separate one (when the time
+// was set: now, years later). A write makes the modification time new again, and the change
+// time with it.
+TEST_F(PlatformTest, StatusGivesWhenTheFileWasWrittenAndChanged) {
+    const std::string path = Path("unit.arm");
+    WriteFile(path, "old bytes");
+    // 2001-02-03 04:05:06 UTC, in whole seconds, which every file system keeps.
+    constexpr std::int64_t kSet = 981'173'106;
+    const auto set = std::chrono::sys_seconds(std::chrono::seconds(kSet));
+    fs::last_write_time(PathOf(path), std::chrono::file_clock::from_sys(set));
+
+    const FileStatus before = StatusOrFail(path);
+    EXPECT_EQ(before.modifiedNs, kSet * 1'000'000'000);
+    EXPECT_GT(before.changedNs, before.modifiedNs);
+    const std::optional<FileStatus> own = LinkStatusOf(path);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->modifiedNs, before.modifiedNs);
+    EXPECT_EQ(own->changedNs, before.changedNs);
+    EXPECT_EQ(OpenForReading(path).Status().modifiedNs, before.modifiedNs);
+
+    std::optional<File> file = OpenForWriting(path);
+    ASSERT_TRUE(file);
+    const std::string bytes = "new";
+    file->WriteAt(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0);
+    file->Close();
+    const FileStatus after = StatusOrFail(path);
+    EXPECT_GT(after.modifiedNs, before.modifiedNs);
+    EXPECT_GE(after.changedNs, before.changedNs);
+    EXPECT_GE(after.changedNs, after.modifiedNs);
+    EXPECT_EQ(after.id, before.id);
+}
+
+// ---- Links ---------------------------------------------------------------------------------
+
+// Makes `link` a symbolic link to `target` (a name in its folder); why it could not, or "".
+// std::filesystem makes none on Windows: there the Win32 call does, which Windows 10 answers
+// without privilege in developer mode only.
+std::string MakeLink(const std::string& target, const std::string& link) {
+#ifdef _WIN32
+    // Wine 8 makes the link, and then opens it neither as a link nor through it (a missing file
+    // either way): only Windows shows what its links do.
+    if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        return "Wine opens no symbolic link it makes";
+    const std::wstring from = PathOf(link).wstring(), to = PathOf(target).wstring();
+    if (::CreateSymbolicLinkW(from.c_str(), to.c_str(),
+                              SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        return "";
+    return "CreateSymbolicLinkW error " + std::to_string(::GetLastError());
+#else
+    std::error_code ec;
+    fs::create_symlink(PathOf(target), PathOf(link), ec);
+    return ec ? ec.message() : "";
+#endif
+}
+
+// A loop of symbolic links names no file, and its failure says so; a link to a missing file is
+// a missing file, no loop. Windows gives symbolic links only to a process it lets make them.
+TEST_F(PlatformTest, LoopOfLinksIsToldFromALinkToNothing) {
+    if (const std::string why = MakeLink("b", Path("a")); !why.empty())
+        GTEST_SKIP() << "symbolic links cannot be tried here: " << why;
+    ASSERT_EQ(MakeLink("a", Path("b")), "");
+    ASSERT_EQ(MakeLink("missing", Path("dangling")), "");
+    struct Case {
+        std::string name;
+        bool loop;
+    };
+    for (const Case& c : {Case{"a", true}, Case{"dangling", false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(StatusOf(Path(c.name)));
+        const std::optional<FileStatus> own = LinkStatusOf(Path(c.name));
+        ASSERT_TRUE(own);
+        EXPECT_EQ(own->kind, FileKind::Link);
+        try {
+            (void)StatusOrRaise(Path(c.name));
+            ADD_FAILURE() << "a status of " << c.name;
+        } catch (const InOutError& e) {
+            EXPECT_EQ(IsLinkLoop(e), c.loop) << e.what();
+            if (!c.loop) {
+                EXPECT_EQ(e.code(), kFileNotFound) << e.what();
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace army::platform
