@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -213,6 +214,48 @@ struct FolderRead {
 std::optional<FolderRead> ReadFileStarts(const std::string& folder,
                                          const std::vector<std::string>& names, std::size_t size,
                                          std::uint8_t* out);
+
+// A watch on one folder: its entries added, removed and renamed, and its files written (not
+// those of its subfolders). The system queues what happens; the caller waits on Waitable() with
+// its event loop and then takes the queue with Changes().
+enum class FolderChangeKind {
+    Added,    // a file or folder created under `name`, or renamed or moved to it
+    Removed,  // removed, or renamed or moved away from `name`
+    // The file's content written: on Linux when a writer closes it, on Windows when the system
+    // tells (a write that changes the size at once, others mostly when the writer flushes or
+    // closes the file).
+    Written,
+    // The system lost count (more changes than it queues, the folder itself removed or moved
+    // away): anything in the folder may have changed. `name` is empty.
+    Lost,
+};
+struct FolderChange {
+    FolderChangeKind kind = FolderChangeKind::Lost;
+    std::string name;
+    bool operator==(const FolderChange&) const = default;
+};
+class FolderWatch {
+  public:
+    // Watches the folder; nothing where it cannot be watched (missing, no folder, not readable,
+    // the system's number of watches reached).
+    static std::optional<FolderWatch> Open(const std::string& folder);
+    FolderWatch(FolderWatch&&) noexcept;
+    FolderWatch& operator=(FolderWatch&&) noexcept;
+    ~FolderWatch();
+
+    // What to wait on: on Linux a descriptor, readable while changes wait (poll, a socket
+    // notifier); on Windows the handle of an event, set while changes wait (the wait functions,
+    // an event notifier). It stays the same for the watch's life.
+    std::intptr_t Waitable() const;
+    // The changes queued since the last call, in the order they happened; none where none
+    // waits. It never waits, and leaves Waitable() unready until more changes come.
+    std::vector<FolderChange> Changes();
+
+  private:
+    struct State;
+    explicit FolderWatch(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
 
 // The failure of a path that names nothing: "File not found" inside an existing folder,
 // "Invalid filename" where its folder part is missing or no folder.

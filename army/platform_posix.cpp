@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -623,6 +624,65 @@ void RemoveInFolderQuietly(const File& folder, const std::string& name) noexcept
 
 void RaiseMissing(const std::string& path) {
     RaiseForPath(ENOENT, path);
+}
+
+// One inotify instance with one watch on the folder. A file written in place is seen when its
+// writer closes it (IN_CLOSE_WRITE), once for all its writes; IN_MODIFY would report each.
+struct FolderWatch::State {
+    int fd = -1;
+    ~State() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+FolderWatch::FolderWatch(std::unique_ptr<State> state) : state_(std::move(state)) {}
+FolderWatch::FolderWatch(FolderWatch&&) noexcept = default;
+FolderWatch& FolderWatch::operator=(FolderWatch&&) noexcept = default;
+FolderWatch::~FolderWatch() = default;
+
+std::optional<FolderWatch> FolderWatch::Open(const std::string& folder) {
+    auto state = std::make_unique<State>();
+    state->fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (state->fd < 0) return std::nullopt;
+    constexpr std::uint32_t kEvents =
+        IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_CLOSE_WRITE | IN_ONLYDIR;
+    if (::inotify_add_watch(state->fd, folder.empty() ? "." : folder.c_str(), kEvents) < 0)
+        return std::nullopt;
+    return FolderWatch(std::move(state));
+}
+
+std::intptr_t FolderWatch::Waitable() const {
+    return state_->fd;
+}
+
+std::vector<FolderChange> FolderWatch::Changes() {
+    std::vector<FolderChange> changes;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(state_->fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // EAGAIN: the queue is empty
+        for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
+            inotify_event event;
+            std::memcpy(&event, buffer + at, sizeof event);
+            // The name is padded with zeros to the event's length.
+            const std::string name(buffer + at + sizeof event,
+                                   ::strnlen(buffer + at + sizeof event, event.len));
+            at += sizeof event + event.len;
+            if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) {
+                changes.push_back({FolderChangeKind::Added, name});
+            } else if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {
+                changes.push_back({FolderChangeKind::Removed, name});
+            } else if ((event.mask & IN_CLOSE_WRITE) != 0) {
+                changes.push_back({FolderChangeKind::Written, name});
+            } else {
+                // IN_Q_OVERFLOW, or IN_IGNORED: the watch ended with the folder (removed, its
+                // file system unmounted).
+                changes.push_back({FolderChangeKind::Lost, {}});
+            }
+        }
+    }
+    return changes;
 }
 
 }  // namespace army::platform

@@ -1,12 +1,13 @@
 // The platform layer's calls that the roster makes of it, on both systems (on Windows under Wine
-// in the cross build): a file's times and the loop of symbolic links. Real files in a fresh
-// folder.
+// in the cross build): a file's times, the loop of symbolic links and the watch on a folder. Real
+// files in a fresh folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -23,13 +24,22 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#else
+#include <poll.h>
 #endif
 
 namespace army::platform {
 
+// How a change prints where a test fails.
+void PrintTo(const FolderChange& change, std::ostream* out) {
+    static const char* const kKinds[] = {"Added", "Removed", "Written", "Lost"};
+    *out << kKinds[static_cast<int>(change.kind)] << " '" << change.name << "'";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
+using Kind = FolderChangeKind;
 
 // A path of UTF-8 text, as the library takes it, and back ('/' between the names).
 fs::path PathOf(const std::string& text) {
@@ -47,11 +57,22 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+// Writes over the file's first bytes, keeping its size and its entry: as a hex editor writes.
+void WriteInPlace(const std::string& path, const std::string& bytes) {
+    std::fstream out(PathOf(path), std::ios::binary | std::ios::in | std::ios::out);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write in place " + path);
+}
+
 FileStatus StatusOrFail(const std::string& path) {
     const std::optional<FileStatus> status = StatusOf(path);
     if (!status) throw std::runtime_error("no status of " + path);
     return *status;
 }
+
+// Long enough for a machine that runs many tests at once; a test that passes waits far less.
+constexpr int kPatienceMs = 60'000;
 
 class PlatformTest : public ::testing::Test {
   protected:
@@ -160,6 +181,126 @@ TEST_F(PlatformTest, LoopOfLinksIsToldFromALinkToNothing) {
                 EXPECT_EQ(e.code(), kFileNotFound) << e.what();
             }
         }
+    }
+}
+
+// ---- Folder watch --------------------------------------------------------------------------
+
+// Whether the watch's waitable is ready within `ms` milliseconds.
+bool WaitReady(const FolderWatch& watch, int ms) {
+#ifdef _WIN32
+    const auto event = reinterpret_cast<HANDLE>(watch.Waitable());
+    return ::WaitForSingleObject(event, static_cast<DWORD>(ms)) == WAIT_OBJECT_0;
+#else
+    pollfd wait{static_cast<int>(watch.Waitable()), POLLIN, 0};
+    return ::poll(&wait, 1, ms) == 1;
+#endif
+}
+
+// Waits until the watch has reported each of `expected`, in their order, among whatever else it
+// reports meanwhile; returns all it reported. A waitable that is ready always has changes to
+// give, so that an event loop woken by it is never woken for nothing, again and again.
+std::vector<FolderChange> WaitForChanges(FolderWatch& watch,
+                                         const std::vector<FolderChange>& expected) {
+    std::vector<FolderChange> seen;
+    std::size_t found = 0;
+    while (found < expected.size()) {
+        if (!WaitReady(watch, kPatienceMs)) {
+            ADD_FAILURE() << "no more changes came; missing: "
+                          << ::testing::PrintToString(expected[found]);
+            break;
+        }
+        const std::vector<FolderChange> changes = watch.Changes();
+        EXPECT_FALSE(changes.empty()) << "ready, with no change to give";
+        for (const FolderChange& change : changes) {
+            seen.push_back(change);
+            if (found < expected.size() && change == expected[found]) ++found;
+        }
+    }
+    return seen;
+}
+
+// What another program does in the folder, one step after the other on one watch, and what the
+// watch reports of it. Each step's changes name files no other step reports, so that a change
+// that comes late is never taken for the next step's.
+TEST_F(PlatformTest, WatchReportsFilesAddedWrittenInPlaceRenamedAndRemoved) {
+    // Before the watch: a file of which only the write is seen, and a folder files move from
+    // and to.
+    WriteFile(Path("kept.arm"), "kept bytes");
+    const std::string elsewhere = Path("elsewhere");
+    fs::create_directory(PathOf(elsewhere));
+    std::optional<FolderWatch> watch = FolderWatch::Open(dir_);
+    ASSERT_TRUE(watch);
+    EXPECT_FALSE(WaitReady(*watch, 0));
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<FolderChange> expected;
+    };
+    const std::vector<Step> steps = {
+        {"created and written",
+         [&] { WriteFile(Path("new.arm"), "new bytes"); },
+         {{Kind::Added, "new.arm"}, {Kind::Written, "new.arm"}}},
+        {"written in place",
+         [&] { WriteInPlace(Path("kept.arm"), "KEPT"); },
+         {{Kind::Written, "kept.arm"}}},
+        {"renamed",
+         [&] { fs::rename(PathOf(Path("kept.arm")), PathOf(Path("renamed.arm"))); },
+         {{Kind::Removed, "kept.arm"}, {Kind::Added, "renamed.arm"}}},
+        {"moved in from another folder",
+         [&] {
+             WriteFile(elsewhere + "/in.arm", "in bytes");
+             fs::rename(PathOf(elsewhere + "/in.arm"), PathOf(Path("in.arm")));
+         },
+         {{Kind::Added, "in.arm"}}},
+        {"moved out to another folder",
+         [&] { fs::rename(PathOf(Path("in.arm")), PathOf(elsewhere + "/in.arm")); },
+         {{Kind::Removed, "in.arm"}}},
+        {"a folder made",
+         [&] { fs::create_directory(PathOf(Path("sub.arm"))); },
+         {{Kind::Added, "sub.arm"}}},
+        {"a folder removed",
+         [&] { fs::remove(PathOf(Path("sub.arm"))); },
+         {{Kind::Removed, "sub.arm"}}},
+        {"removed", [&] { fs::remove(PathOf(Path("new.arm"))); }, {{Kind::Removed, "new.arm"}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const std::vector<FolderChange> seen = WaitForChanges(*watch, step.expected);
+        for (const FolderChange& change : seen)
+            EXPECT_NE(change.kind, Kind::Lost) << "nothing was lost of so few changes";
+    }
+}
+
+// More changes at once than the system keeps for the watch: the watch says it lost count, and
+// goes on watching. Linux keeps max_queued_events of them; Windows as many as its 64 KiB buffer
+// holds between two reads (some 700 of these names).
+TEST_F(PlatformTest, WatchSaysWhenItLostCountAndGoesOn) {
+#ifdef _WIN32
+    const int count = 1500;
+#else
+    int count = 0;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> count;
+    ASSERT_GT(count, 0);
+    count += 100;
+#endif
+    std::optional<FolderWatch> watch = FolderWatch::Open(dir_);
+    ASSERT_TRUE(watch);
+    for (int i = 0; i < count; ++i)
+        WriteFile(Path("a unit with a long name, number " + std::to_string(i) + ".arm"), "");
+    (void)WaitForChanges(*watch, {{Kind::Lost, {}}});
+    WriteFile(Path("after.arm"), "after");
+    (void)WaitForChanges(*watch, {{Kind::Added, "after.arm"}});
+}
+
+// What names no folder that can be watched gives no watch.
+TEST_F(PlatformTest, WatchIsRefusedWhereThereIsNoFolder) {
+    WriteFile(Path("file.arm"), "bytes");
+    for (const char* name : {"missing", "file.arm"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(FolderWatch::Open(Path(name)));
     }
 }
 
