@@ -257,6 +257,35 @@ class FolderWatch {
     std::unique_ptr<State> state_;
 };
 
+// A process known by a handle of its own: on Linux a pidfd, on Windows a process handle (which
+// also keeps the id from going to another process while it is open). A process id is given to
+// another process once its process ended; the handle still names the ended one, so that a
+// process that took the id over is never taken for it.
+class ProcessHandle {
+  public:
+    // The process that runs as `id` now; nothing where none does, or where the system gives no
+    // handle of it (Linux before 5.3, another user's process on Windows).
+    static std::optional<ProcessHandle> Open(long id);
+    ProcessHandle(ProcessHandle&& other) noexcept : id_(other.id_), handle_(other.handle_) {
+        other.handle_ = kNone;
+    }
+    ProcessHandle& operator=(ProcessHandle&& other) noexcept;
+    ProcessHandle(const ProcessHandle&) = delete;
+    ProcessHandle& operator=(const ProcessHandle&) = delete;
+    ~ProcessHandle();
+
+    long Id() const { return id_; }
+    // Whether the process still runs: false once it ended, even while its parent has not yet
+    // collected its exit status.
+    bool Running() const;
+
+  private:
+    static constexpr std::intptr_t kNone = -1;
+    ProcessHandle(long id, std::intptr_t handle) : id_(id), handle_(handle) {}
+    long id_ = 0;
+    std::intptr_t handle_ = kNone;
+};
+
 // The failure of a path that names nothing: "File not found" inside an existing folder,
 // "Invalid filename" where its folder part is missing or no folder.
 [[noreturn]] void RaiseMissing(const std::string& path);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/fs.h>
+#include <poll.h>
 #include <sched.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -11,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -683,6 +685,39 @@ std::vector<FolderChange> FolderWatch::Changes() {
         }
     }
     return changes;
+}
+
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != kNone) ::close(static_cast<int>(handle_));
+        id_ = other.id_;
+        handle_ = other.handle_;
+        other.handle_ = kNone;
+    }
+    return *this;
+}
+
+ProcessHandle::~ProcessHandle() {
+    if (handle_ != kNone) ::close(static_cast<int>(handle_));
+}
+
+std::optional<ProcessHandle> ProcessHandle::Open(long id) {
+    if (id <= 0) return std::nullopt;
+    // The system call itself: the C library's header of Debian 12 declares it without C linkage.
+    const long fd = ::syscall(SYS_pidfd_open, static_cast<pid_t>(id), 0u);
+    if (fd < 0) return std::nullopt;  // the descriptor is made close-on-exec
+    return ProcessHandle(id, fd);
+}
+
+// A pidfd is readable once its process ended.
+bool ProcessHandle::Running() const {
+    if (handle_ == kNone) return false;
+    pollfd wait{static_cast<int>(handle_), POLLIN, 0};
+    for (;;) {
+        const int ready = ::poll(&wait, 1, 0);
+        if (ready < 0 && errno == EINTR) continue;
+        return ready == 0;
+    }
 }
 
 }  // namespace army::platform

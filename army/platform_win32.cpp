@@ -1188,6 +1188,34 @@ std::vector<FolderChange> FolderWatch::Changes() {
     return changes;
 }
 
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != kNone) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+        id_ = other.id_;
+        handle_ = other.handle_;
+        other.handle_ = kNone;
+    }
+    return *this;
+}
+
+ProcessHandle::~ProcessHandle() {
+    if (handle_ != kNone) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+// SYNCHRONIZE only, to wait for its end: the least access to ask of another program's process.
+std::optional<ProcessHandle> ProcessHandle::Open(long id) {
+    if (id <= 0) return std::nullopt;
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    if (!process) return std::nullopt;
+    return ProcessHandle(id, reinterpret_cast<std::intptr_t>(process));
+}
+
+// A process is set (signalled) once it ended.
+bool ProcessHandle::Running() const {
+    if (handle_ == kNone) return false;
+    return ::WaitForSingleObject(reinterpret_cast<HANDLE>(handle_), 0) == WAIT_TIMEOUT;
+}
+
 std::wstring Win32Path(const std::string& path) {
     return PathOf(path);
 }

@@ -1,6 +1,6 @@
 // The platform layer's calls that the roster makes of it, on both systems (on Windows under Wine
-// in the cross build): a file's times, the loop of symbolic links and the watch on a folder. Real
-// files in a fresh folder.
+// in the cross build): a file's times, the loop of symbolic links, the watch on a folder and the
+// handle of a process. Real files in a fresh folder, and real processes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +26,9 @@
 #include <windows.h>
 #else
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace army::platform {
@@ -302,6 +305,121 @@ TEST_F(PlatformTest, WatchIsRefusedWhereThereIsNoFolder) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(FolderWatch::Open(Path(name)));
     }
+}
+
+// ---- Processes -----------------------------------------------------------------------------
+
+// A child process of this test that does nothing until it is ended: on Linux a fork that waits
+// for a signal, on Windows this program started suspended.
+class Child {
+  public:
+    Child() {
+#ifdef _WIN32
+        wchar_t self[MAX_PATH];
+        const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+        if (n == 0 || n == MAX_PATH) throw std::runtime_error("no path of this program");
+        std::wstring command = L"\"" + std::wstring(self, n) + L"\" --gtest_list_tests";
+        STARTUPINFOW start{};
+        start.cb = sizeof start;
+        if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                              nullptr, nullptr, &start, &info_))
+            throw std::runtime_error("cannot start " + std::to_string(::GetLastError()));
+        ::CloseHandle(info_.hThread);
+#else
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("cannot fork");
+        if (pid_ == 0) {
+            for (;;)
+                ::pause();
+        }
+#endif
+    }
+    ~Child() {
+        End();
+        Collect();
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    long Id() const {
+#ifdef _WIN32
+        return static_cast<long>(info_.dwProcessId);
+#else
+        return static_cast<long>(pid_);
+#endif
+    }
+
+    // Ends the process, without waiting for it.
+    void End() {
+#ifdef _WIN32
+        if (info_.hProcess) (void)::TerminateProcess(info_.hProcess, 1);
+#else
+        if (pid_ > 0) (void)::kill(pid_, SIGKILL);
+#endif
+    }
+
+    // Waits for the ended process and lets go of it: on Linux its exit status collected, on
+    // Windows the handle its start gave closed.
+    void Collect() {
+#ifdef _WIN32
+        if (!info_.hProcess) return;
+        (void)::WaitForSingleObject(info_.hProcess, INFINITE);
+        ::CloseHandle(info_.hProcess);
+        info_.hProcess = nullptr;
+#else
+        if (pid_ <= 0) return;
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+#endif
+    }
+
+  private:
+#ifdef _WIN32
+    PROCESS_INFORMATION info_{};
+#else
+    pid_t pid_ = -1;
+#endif
+};
+
+// Whether `running` becomes false within the patience, checked every few milliseconds.
+bool EndsInTime(const ProcessHandle& process) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (process.Running()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+#ifdef _WIN32
+        ::Sleep(5);
+#else
+        ::usleep(5000);
+#endif
+    }
+    return true;
+}
+
+// A handle of a running process says it runs until it ended, then that it ended: before its
+// exit status is collected, and after, when its id may go to another process. This process
+// itself runs; an id no process has gives no handle.
+TEST(ProcessHandleTest, SaysWhetherTheProcessRunsAndOutlivesIt) {
+    Child child;
+    const long id = child.Id();
+    std::optional<ProcessHandle> handle = ProcessHandle::Open(id);
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->Id(), id);
+    EXPECT_TRUE(handle->Running());
+    child.End();
+    EXPECT_TRUE(EndsInTime(*handle)) << "still running, ended long ago";
+    child.Collect();
+    EXPECT_FALSE(handle->Running());
+    // A handle moved keeps naming the process.
+    const ProcessHandle moved = std::move(*handle);
+    EXPECT_FALSE(moved.Running());
+    EXPECT_EQ(moved.Id(), id);
+
+    const std::optional<ProcessHandle> self = ProcessHandle::Open(ProcessId());
+    ASSERT_TRUE(self);
+    EXPECT_TRUE(self->Running());
+    EXPECT_FALSE(ProcessHandle::Open(1L << 30));  // beyond the ids either system gives
 }
 
 }  // namespace
