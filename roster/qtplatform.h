@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -14,5 +15,10 @@ namespace roster {
 // ready: through a socket notifier on its descriptor on Linux, through an event notifier on its
 // event on Windows. The notifier returned is a child of `parent`; deleting it stops the calls.
 QObject* NotifyWhenReady(std::intptr_t waitable, QObject* parent, std::function<void()> ready);
+
+// The folder for what the roster keeps of its own between runs that is no setting (the recovery
+// files): $XDG_STATE_HOME, else ~/.local/state, on Linux; the user's local application data
+// (%LOCALAPPDATA%) on Windows.
+QString StateFolder();
 
 }  // namespace roster
