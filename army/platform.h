@@ -8,11 +8,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "paths.h"
+
+namespace army {
+class InOutError;
+}
 
 namespace army::platform {
 
@@ -37,6 +42,12 @@ struct FileStatus {
     std::uint32_t mode = 0;   // the permission bits, set-id and sticky bits among them
     std::uint32_t owner = 0;
     std::uint32_t group = 0;
+    // Nanoseconds since 1970-01-01 UTC: when the content was last written (`modifiedNs`), and
+    // when the content or the file's status was last changed (`changedNs`: a write, a new
+    // permission, link or name, a time set by hand), which no program sets back. Linux: st_mtim
+    // and st_ctim; Windows: LastWriteTime and ChangeTime, in steps of 100 ns.
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
 };
 
 // An open file, closed on every path; Close() reports the close's own failure.
@@ -119,6 +130,9 @@ std::optional<FileStatus> StatusOf(const std::string& path);
 FileStatus StatusOrRaise(const std::string& path);
 // The status of the path itself, a symbolic link not followed; nothing where it cannot be had.
 std::optional<FileStatus> LinkStatusOf(const std::string& path);
+// Whether a failure of StatusOrRaise or of an open says that the path leads through a loop of
+// symbolic links, and so names no file.
+bool IsLinkLoop(const InOutError& error);
 // Whether the path names nothing at all (and not that it could not be looked at).
 bool IsMissing(const std::string& path);
 bool Exists(const std::string& path);
@@ -200,6 +214,77 @@ struct FolderRead {
 std::optional<FolderRead> ReadFileStarts(const std::string& folder,
                                          const std::vector<std::string>& names, std::size_t size,
                                          std::uint8_t* out);
+
+// A watch on one folder: its entries added, removed and renamed, and its files written (not
+// those of its subfolders). The system queues what happens; the caller waits on Waitable() with
+// its event loop and then takes the queue with Changes().
+enum class FolderChangeKind {
+    Added,    // a file or folder created under `name`, or renamed or moved to it
+    Removed,  // removed, or renamed or moved away from `name`
+    // The file's content written: on Linux when a writer closes it, on Windows when the system
+    // tells (a write that changes the size at once, others mostly when the writer flushes or
+    // closes the file).
+    Written,
+    // The system lost count (more changes than it queues, the folder itself removed or moved
+    // away): anything in the folder may have changed. `name` is empty.
+    Lost,
+};
+struct FolderChange {
+    FolderChangeKind kind = FolderChangeKind::Lost;
+    std::string name;
+    bool operator==(const FolderChange&) const = default;
+};
+class FolderWatch {
+  public:
+    // Watches the folder; nothing where it cannot be watched (missing, no folder, not readable,
+    // the system's number of watches reached).
+    static std::optional<FolderWatch> Open(const std::string& folder);
+    FolderWatch(FolderWatch&&) noexcept;
+    FolderWatch& operator=(FolderWatch&&) noexcept;
+    ~FolderWatch();
+
+    // What to wait on: on Linux a descriptor, readable while changes wait (poll, a socket
+    // notifier); on Windows the handle of an event, set while changes wait (the wait functions,
+    // an event notifier). It stays the same for the watch's life.
+    std::intptr_t Waitable() const;
+    // The changes queued since the last call, in the order they happened; none where none
+    // waits. It never waits, and leaves Waitable() unready until more changes come.
+    std::vector<FolderChange> Changes();
+
+  private:
+    struct State;
+    explicit FolderWatch(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+// A process known by a handle of its own: on Linux a pidfd, on Windows a process handle (which
+// also keeps the id from going to another process while it is open). A process id is given to
+// another process once its process ended; the handle still names the ended one, so that a
+// process that took the id over is never taken for it.
+class ProcessHandle {
+  public:
+    // The process that runs as `id` now; nothing where none does, or where the system gives no
+    // handle of it (Linux before 5.3, another user's process on Windows).
+    static std::optional<ProcessHandle> Open(long id);
+    ProcessHandle(ProcessHandle&& other) noexcept : id_(other.id_), handle_(other.handle_) {
+        other.handle_ = kNone;
+    }
+    ProcessHandle& operator=(ProcessHandle&& other) noexcept;
+    ProcessHandle(const ProcessHandle&) = delete;
+    ProcessHandle& operator=(const ProcessHandle&) = delete;
+    ~ProcessHandle();
+
+    long Id() const { return id_; }
+    // Whether the process still runs: false once it ended, even while its parent has not yet
+    // collected its exit status.
+    bool Running() const;
+
+  private:
+    static constexpr std::intptr_t kNone = -1;
+    ProcessHandle(long id, std::intptr_t handle) : id_(id), handle_(handle) {}
+    long id_ = 0;
+    std::intptr_t handle_ = kNone;
+};
 
 // The failure of a path that names nothing: "File not found" inside an existing folder,
 // "Invalid filename" where its folder part is missing or no folder.

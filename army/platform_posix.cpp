@@ -4,12 +4,15 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/fs.h>
+#include <poll.h>
 #include <sched.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -65,6 +68,10 @@ FileKind KindOfMode(mode_t mode) {
     return FileKind::Other;
 }
 
+std::int64_t NanosecondsOf(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
 FileStatus StatusOfStat(const struct stat& st) {
     FileStatus status;
     status.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
@@ -74,6 +81,8 @@ FileStatus StatusOfStat(const struct stat& st) {
     status.mode = st.st_mode & 07777;
     status.owner = st.st_uid;
     status.group = st.st_gid;
+    status.modifiedNs = NanosecondsOf(st.st_mtim);
+    status.changedNs = NanosecondsOf(st.st_ctim);
     return status;
 }
 
@@ -426,6 +435,10 @@ std::optional<FileStatus> LinkStatusOf(const std::string& path) {
     return StatusOfStat(st);
 }
 
+bool IsLinkLoop(const InOutError& error) {
+    return error.code() == ELOOP;
+}
+
 bool IsMissing(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
@@ -613,6 +626,98 @@ void RemoveInFolderQuietly(const File& folder, const std::string& name) noexcept
 
 void RaiseMissing(const std::string& path) {
     RaiseForPath(ENOENT, path);
+}
+
+// One inotify instance with one watch on the folder. A file written in place is seen when its
+// writer closes it (IN_CLOSE_WRITE), once for all its writes; IN_MODIFY would report each.
+struct FolderWatch::State {
+    int fd = -1;
+    ~State() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+FolderWatch::FolderWatch(std::unique_ptr<State> state) : state_(std::move(state)) {}
+FolderWatch::FolderWatch(FolderWatch&&) noexcept = default;
+FolderWatch& FolderWatch::operator=(FolderWatch&&) noexcept = default;
+FolderWatch::~FolderWatch() = default;
+
+std::optional<FolderWatch> FolderWatch::Open(const std::string& folder) {
+    auto state = std::make_unique<State>();
+    state->fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (state->fd < 0) return std::nullopt;
+    constexpr std::uint32_t kEvents =
+        IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_CLOSE_WRITE | IN_ONLYDIR;
+    if (::inotify_add_watch(state->fd, folder.empty() ? "." : folder.c_str(), kEvents) < 0)
+        return std::nullopt;
+    return FolderWatch(std::move(state));
+}
+
+std::intptr_t FolderWatch::Waitable() const {
+    return state_->fd;
+}
+
+std::vector<FolderChange> FolderWatch::Changes() {
+    std::vector<FolderChange> changes;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(state_->fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // EAGAIN: the queue is empty
+        for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
+            inotify_event event;
+            std::memcpy(&event, buffer + at, sizeof event);
+            // The name is padded with zeros to the event's length.
+            const std::string name(buffer + at + sizeof event,
+                                   ::strnlen(buffer + at + sizeof event, event.len));
+            at += sizeof event + event.len;
+            if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) {
+                changes.push_back({FolderChangeKind::Added, name});
+            } else if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {
+                changes.push_back({FolderChangeKind::Removed, name});
+            } else if ((event.mask & IN_CLOSE_WRITE) != 0) {
+                changes.push_back({FolderChangeKind::Written, name});
+            } else {
+                // IN_Q_OVERFLOW, or IN_IGNORED: the watch ended with the folder (removed, its
+                // file system unmounted).
+                changes.push_back({FolderChangeKind::Lost, {}});
+            }
+        }
+    }
+    return changes;
+}
+
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != kNone) ::close(static_cast<int>(handle_));
+        id_ = other.id_;
+        handle_ = other.handle_;
+        other.handle_ = kNone;
+    }
+    return *this;
+}
+
+ProcessHandle::~ProcessHandle() {
+    if (handle_ != kNone) ::close(static_cast<int>(handle_));
+}
+
+std::optional<ProcessHandle> ProcessHandle::Open(long id) {
+    if (id <= 0) return std::nullopt;
+    // The system call itself: the C library's header of Debian 12 declares it without C linkage.
+    const long fd = ::syscall(SYS_pidfd_open, static_cast<pid_t>(id), 0u);
+    if (fd < 0) return std::nullopt;  // the descriptor is made close-on-exec
+    return ProcessHandle(id, fd);
+}
+
+// A pidfd is readable once its process ended.
+bool ProcessHandle::Running() const {
+    if (handle_ == kNone) return false;
+    pollfd wait{static_cast<int>(handle_), POLLIN, 0};
+    for (;;) {
+        const int ready = ::poll(&wait, 1, 0);
+        if (ready < 0 && errno == EINTR) continue;
+        return ready == 0;
+    }
 }
 
 }  // namespace army::platform

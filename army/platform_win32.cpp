@@ -206,6 +206,16 @@ FileId IdOfHandle(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info) {
             (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, 0};
 }
 
+// Windows counts time in steps of 100 ns since 1601-01-01 UTC; these are the steps to 1970.
+constexpr std::int64_t kTicksBefore1970 = 116'444'736'000'000'000;
+
+// A Windows time in nanoseconds since 1970-01-01 UTC, held to what 64 bits of them can say
+// (the years 1678 to 2262).
+std::int64_t NanosecondsOf(std::int64_t ticks) {
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max() / 100;
+    return std::clamp(ticks - kTicksBefore1970, -kMost, kMost) * 100;
+}
+
 // The status of an open handle; `asLink` where a symbolic link itself was opened.
 FileStatus StatusOfHandle(HANDLE handle, bool asLink = false) {
     FileStatus status;
@@ -236,6 +246,17 @@ FileStatus StatusOfHandle(HANDLE handle, bool asLink = false) {
                                             info.nFileSizeLow);
     status.links = info.nNumberOfLinks;
     status.mode = ModeOfAttributes(info.dwFileAttributes);
+    // The change time is FILE_BASIC_INFO's only; FAT keeps none (0) and gets the write time.
+    std::int64_t modified = (static_cast<std::int64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                            info.ftLastWriteTime.dwLowDateTime;
+    std::int64_t changed = 0;
+    if (FILE_BASIC_INFO basic{};
+        ::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+        modified = basic.LastWriteTime.QuadPart;
+        changed = basic.ChangeTime.QuadPart;
+    }
+    status.modifiedNs = NanosecondsOf(modified);
+    status.changedNs = NanosecondsOf(changed != 0 ? changed : modified);
     return status;
 }
 
@@ -893,6 +914,11 @@ std::optional<FileStatus> LinkStatusOf(const std::string& path) {
     }
 }
 
+// A loop of symbolic links (or of other reparse points) is a name the system cannot resolve.
+bool IsLinkLoop(const InOutError& error) {
+    return error.code() == ERROR_CANT_RESOLVE_FILENAME;
+}
+
 bool IsMissing(const std::string& path) {
     if (::GetFileAttributesW(TextOfPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
     const DWORD error = ::GetLastError();
@@ -1057,6 +1083,137 @@ std::optional<FolderRead> ReadFileStarts(const std::string&, const std::vector<s
 
 void RaiseMissing(const std::string& path) {
     RaiseForPath(ERROR_FILE_NOT_FOUND, path);
+}
+
+// ReadDirectoryChangesW on the folder opened for overlapped reads: one read is always pending,
+// its event (manual-reset) set when the system has filled the buffer with what changed. Between
+// two reads the system queues the changes of the folder's handle itself. A file written in place
+// shows as its last write time or size changed.
+struct FolderWatch::State {
+    HANDLE folder = INVALID_HANDLE_VALUE;
+    HANDLE event = nullptr;
+    OVERLAPPED overlapped{};
+    bool pending = false;
+    // 64 KiB: more is refused for a folder on a network share. FILE_NOTIFY_INFORMATION is
+    // aligned to a DWORD.
+    std::vector<DWORD> buffer = std::vector<DWORD>(64 * 1024 / sizeof(DWORD));
+
+    static constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                                     FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
+
+    ~State() {
+        // The system writes into the buffer until a read is over: a read cancelled is waited
+        // for (one already over leaves nothing to cancel).
+        DWORD got = 0;
+        if (pending && ::CancelIoEx(folder, &overlapped))
+            (void)::GetOverlappedResult(folder, &overlapped, &got, TRUE);
+        if (folder != INVALID_HANDLE_VALUE) ::CloseHandle(folder);
+        if (event) ::CloseHandle(event);
+    }
+
+    // Starts the next read; false where the folder can be watched no more (removed).
+    bool Arm() {
+        ::ResetEvent(event);
+        overlapped = OVERLAPPED{};
+        overlapped.hEvent = event;
+        pending = ::ReadDirectoryChangesW(folder, buffer.data(),
+                                          static_cast<DWORD>(buffer.size() * sizeof(DWORD)), FALSE,
+                                          kFilter, nullptr, &overlapped, nullptr) != 0;
+        return pending;
+    }
+};
+
+FolderWatch::FolderWatch(std::unique_ptr<State> state) : state_(std::move(state)) {}
+FolderWatch::FolderWatch(FolderWatch&&) noexcept = default;
+FolderWatch& FolderWatch::operator=(FolderWatch&&) noexcept = default;
+FolderWatch::~FolderWatch() = default;
+
+std::optional<FolderWatch> FolderWatch::Open(const std::string& folder) {
+    auto state = std::make_unique<State>();
+    try {
+        state->folder = ::CreateFileW(PathOf(folder).c_str(), FILE_LIST_DIRECTORY, kShareAll,
+                                      nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    } catch (const InOutError&) {
+        return std::nullopt;  // a device's name, or no UTF-8
+    }
+    if (state->folder == INVALID_HANDLE_VALUE) return std::nullopt;
+    state->event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!state->event || !state->Arm()) return std::nullopt;  // a file, not a folder, among them
+    return FolderWatch(std::move(state));
+}
+
+std::intptr_t FolderWatch::Waitable() const {
+    return reinterpret_cast<std::intptr_t>(state_->event);
+}
+
+std::vector<FolderChange> FolderWatch::Changes() {
+    State& state = *state_;
+    if (!state.pending) return {};
+    DWORD got = 0;
+    const bool read = ::GetOverlappedResult(state.folder, &state.overlapped, &got, FALSE) != 0;
+    if (!read && ::GetLastError() == ERROR_IO_INCOMPLETE) return {};  // nothing yet
+    std::vector<FolderChange> changes;
+    if (!read || got == 0) {
+        // More changes than the buffer holds (ERROR_NOTIFY_ENUM_DIR, or success with nothing),
+        // or the folder gone.
+        changes.push_back({FolderChangeKind::Lost, {}});
+    } else {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(state.buffer.data());
+        for (std::size_t at = 0;;) {
+            const auto* entry = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(bytes + at);
+            std::string name = Narrow(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            switch (entry->Action) {
+                case FILE_ACTION_ADDED:
+                case FILE_ACTION_RENAMED_NEW_NAME:
+                    changes.push_back({FolderChangeKind::Added, std::move(name)});
+                    break;
+                case FILE_ACTION_REMOVED:
+                case FILE_ACTION_RENAMED_OLD_NAME:
+                    changes.push_back({FolderChangeKind::Removed, std::move(name)});
+                    break;
+                case FILE_ACTION_MODIFIED:
+                    changes.push_back({FolderChangeKind::Written, std::move(name)});
+                    break;
+                default:
+                    changes.push_back({FolderChangeKind::Lost, {}});
+                    break;
+            }
+            if (entry->NextEntryOffset == 0) break;
+            at += entry->NextEntryOffset;
+        }
+    }
+    // A folder that cannot be read again is watched no more: its event is left unset.
+    if (!state.Arm()) ::ResetEvent(state.event);
+    return changes;
+}
+
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != kNone) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+        id_ = other.id_;
+        handle_ = other.handle_;
+        other.handle_ = kNone;
+    }
+    return *this;
+}
+
+ProcessHandle::~ProcessHandle() {
+    if (handle_ != kNone) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+// SYNCHRONIZE only, to wait for its end: the least access to ask of another program's process.
+std::optional<ProcessHandle> ProcessHandle::Open(long id) {
+    if (id <= 0) return std::nullopt;
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    if (!process) return std::nullopt;
+    return ProcessHandle(id, reinterpret_cast<std::intptr_t>(process));
+}
+
+// A process is set (signalled) once it ended.
+bool ProcessHandle::Running() const {
+    if (handle_ == kNone) return false;
+    return ::WaitForSingleObject(reinterpret_cast<HANDLE>(handle_), 0) == WAIT_TIMEOUT;
 }
 
 std::wstring Win32Path(const std::string& path) {

@@ -19,9 +19,8 @@
 #include <cstdio>
 #include <vector>
 
-#include <QChartView>
-
 #include "balancechart.h"
+#include "chartplot.h"
 #include "columnfilter.h"
 #include "columns.h"
 #include "peakmemory.h"
@@ -120,7 +119,7 @@ int main(int argc, char* argv[]) {
     }
     clock.restart();
     window.Chart()->Refresh();
-    window.Chart()->ChartView()->viewport()->repaint();
+    window.Chart()->Plot()->repaint();
     const double chartMs = Ms(clock);
     // A computed column over every row: parsed, added, and its values worked out (they are
     // made when first asked for), then again after an edit made them stale.
@@ -151,7 +150,7 @@ int main(int argc, char* argv[]) {
     window.Chart()->XColumnBox()->setCurrentIndex(window.Chart()->XColumnBox()->findData(perGold));
     clock.restart();
     window.Chart()->Refresh();
-    window.Chart()->ChartView()->viewport()->repaint();
+    window.Chart()->Plot()->repaint();
     const double computedChartMs = Ms(clock);
     // The edits taken back and the column removed: the folder keeps no recovery file and no
     // column of the benchmark's.

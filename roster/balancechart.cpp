@@ -1,25 +1,21 @@
 #include "balancechart.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLogValueAxis>
-#include <QScatterSeries>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <tuple>
 
+#include "chartaxis.h"
+#include "chartplot.h"
 #include "columns.h"
 #include "pointcloud.h"
 #include "rostermodel.h"
@@ -28,25 +24,41 @@ namespace roster {
 
 namespace {
 
-// Fits an axis to values from 0 to max, with room for the points on the edge. The values are
-// whole numbers, labelled as such: ticks less than 1 apart (an empty folder, a column of zeros
-// and ones) would repeat labels, so they are then put 1 apart.
-void FitAxis(QValueAxis* axis, double max) {
-    axis->setTickType(QValueAxis::TicksFixed);
-    axis->setRange(0, max * 1.05);
-    axis->applyNiceNumbers();
-    if ((axis->max() - axis->min()) / (axis->tickCount() - 1) >= 1) return;
-    axis->setTickType(QValueAxis::TicksDynamic);
-    axis->setTickAnchor(0);
-    axis->setTickInterval(1);
-}
+// The least and most of an axis's values, and whether all are whole numbers.
+struct Extent {
+    double least = 0;          // 0 or below: the axis starts at 0 unless a value lies below
+    double most = 1;           // at least 1: an empty chart still has an axis
+    double leastPositive = 0;  // for a logarithmic axis; 0 while there is none
+    bool whole = true;
 
-// A logarithmic axis from the decade below the least positive value to the one above the most,
-// with room for the points on the edge.
-void FitLogAxis(QLogValueAxis* axis, double minPositive, double max) {
-    const double low = std::pow(10, std::floor(std::log10(minPositive)));
-    const double high = std::pow(10, std::ceil(std::log10(std::max(max * 1.05, minPositive * 10))));
-    axis->setRange(low, high);
+    void Add(double value) {
+        least = std::min(least, value);
+        most = std::max(most, value);
+        if (value > 0 && (leastPositive == 0 || value < leastPositive)) leastPositive = value;
+        whole = whole && value == std::floor(value);
+    }
+};
+
+// An axis fitted to its values, with room for the points on the edge. A linear one runs from 0
+// (or the least value, where one lies below) and ends at a tick; its values are whole numbers,
+// labelled as such, where every one is: ticks less than 1 apart (an empty folder, a column of
+// zeros and ones) would repeat labels. A logarithmic one runs from the decade below the least
+// positive value to the one above the most.
+ChartAxis Fitted(const QString& title, bool log, const Extent& extent) {
+    ChartAxis axis;
+    axis.title = title;
+    axis.log = log;
+    if (log) {
+        const double least = extent.leastPositive > 0 ? extent.leastPositive : 1;
+        axis.min = std::pow(10, std::floor(std::log10(least)));
+        axis.max = std::pow(10, std::ceil(std::log10(std::max(extent.most * 1.05, least * 10))));
+    } else {
+        axis.min = extent.least * 1.05;
+        axis.max = extent.most * 1.05;
+        axis.roundOut = true;
+        axis.leastStep = extent.whole ? 1 : 0;
+    }
+    return axis;
 }
 
 // The list columns a chart can colour its points by.
@@ -102,22 +114,16 @@ BalanceChart::BalanceChart(RosterModel* model, QSortFilterProxyModel* filter, QW
     trend_->setObjectName(QStringLiteral("chartTrend"));
     trend_->setToolTip(QStringLiteral("Each group's least-squares line"));
 
-    chart_ = new QChart;
-    // On the right, one entry a line: a race's whole name fits there also when all nine are
-    // shown, which a line under the plot cuts short.
-    chart_->legend()->setAlignment(Qt::AlignRight);
-    points_ = new PointCloud(chart_, nullptr, nullptr);
-    RemakeAxis(Qt::AlignBottom);
-    RemakeAxis(Qt::AlignLeft);
-    connect(points_, &PointCloud::pointClicked, this, &BalanceChart::rowClicked);
-    connect(points_, &PointCloud::pointHovered, this, &BalanceChart::ShowNameOf);
-    connect(points_, &PointCloud::rowsChosen, this, &BalanceChart::rowsChosen);
-    connect(points_, &PointCloud::zoomRequested, this, &BalanceChart::ZoomTo);
-    chartView_ = new QChartView(chart_);
-    chartView_->setRenderHint(QPainter::Antialiasing);
-    chartView_->setMinimumSize(280, 240);
-    chartView_->setToolTip(QStringLiteral(
+    plot_ = new ChartPlot;
+    plot_->setObjectName(QStringLiteral("chartPlot"));
+    plot_->setAccessibleName(QStringLiteral("Balance chart"));
+    plot_->setMinimumSize(280, 240);
+    plot_->setToolTip(QStringLiteral(
         "Drag to select the units in a rectangle; Shift+drag zooms, Escape shows all"));
+    connect(plot_, &ChartPlot::pointClicked, this, &BalanceChart::rowClicked);
+    connect(plot_, &ChartPlot::pointHovered, this, &BalanceChart::ShowNameOf);
+    connect(plot_, &ChartPlot::rowsChosen, this, &BalanceChart::rowsChosen);
+    connect(plot_, &ChartPlot::zoomRequested, this, &BalanceChart::ZoomTo);
 
     auto* axes = new QGridLayout;
     auto* yLabel = new QLabel(QStringLiteral("Ve&rtical:"));
@@ -140,7 +146,7 @@ BalanceChart::BalanceChart(RosterModel* model, QSortFilterProxyModel* filter, QW
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(axes);
-    layout->addWidget(chartView_, 1);
+    layout->addWidget(plot_, 1);
 
     refresh_.setSingleShot(true);
     refresh_.setInterval(0);
@@ -163,35 +169,22 @@ BalanceChart::BalanceChart(RosterModel* model, QSortFilterProxyModel* filter, QW
         });
     }
     connect(colourBox_, &QComboBox::currentIndexChanged, this, &BalanceChart::ScheduleRefresh);
-    connect(xLog_, &QCheckBox::toggled, this, [this] { RemakeAxis(Qt::AlignBottom); });
-    connect(yLog_, &QCheckBox::toggled, this, [this] { RemakeAxis(Qt::AlignLeft); });
-    connect(trend_, &QCheckBox::toggled, points_, &PointCloud::SetTrendLines);
+    for (QCheckBox* box : {xLog_, yLog_})
+        connect(box, &QCheckBox::toggled, this, &BalanceChart::Refresh);
+    connect(trend_, &QCheckBox::toggled, plot_, &ChartPlot::SetTrendLines);
     Refresh();
 }
 
-void BalanceChart::RemakeAxis(Qt::Alignment side) {
-    const bool horizontal = side == Qt::AlignBottom;
-    QAbstractAxis*& axis = horizontal ? xAxis_ : yAxis_;
-    if (axis) {
-        chart_->removeAxis(axis);
-        delete axis;
-    }
-    if ((horizontal ? xLog_ : yLog_)->isChecked()) {
-        auto* log = new QLogValueAxis;
-        log->setBase(10);
-        log->setLabelFormat(QStringLiteral("%g"));
-        log->setMinorTickCount(-1);
-        axis = log;
-    } else {
-        auto* linear = new QValueAxis;
-        linear->setLabelFormat(QStringLiteral("%d"));
-        axis = linear;
-    }
-    chart_->addAxis(axis, side);
-    for (QScatterSeries* s : legend_)
-        s->attachAxis(axis);
-    points_->SetAxes(xAxis_, yAxis_);
-    Refresh();
+const ChartAxis& BalanceChart::XAxis() const {
+    return plot_->XAxis();
+}
+
+const ChartAxis& BalanceChart::YAxis() const {
+    return plot_->YAxis();
+}
+
+const PointCloud* BalanceChart::Points() const {
+    return &plot_->Points();
 }
 
 QComboBox* BalanceChart::ColumnBox(int initialColumn) {
@@ -236,18 +229,6 @@ void BalanceChart::SetPaused(bool paused) {
     }
 }
 
-QScatterSeries* BalanceChart::LegendOf(const QString& group) {
-    if (QScatterSeries* s = legend_.value(group)) return s;
-    auto* s = new QScatterSeries;
-    s->setName(group.isEmpty() ? QStringLiteral("(none)") : group);
-    s->setMarkerSize(PointCloud::kMarkerSize);
-    chart_->addSeries(s);
-    if (xAxis_) s->attachAxis(xAxis_);
-    if (yAxis_) s->attachAxis(yAxis_);
-    legend_.insert(group, s);
-    return s;
-}
-
 void BalanceChart::ShowNameOf(int row, const QPoint& screenPosition) {
     if (row < 0) return QToolTip::hideText();
     QToolTip::showText(screenPosition, model_->index(row, ColumnOfField("Name")).data().toString());
@@ -255,14 +236,13 @@ void BalanceChart::ShowNameOf(int row, const QPoint& screenPosition) {
 
 void BalanceChart::Refresh() {
     refresh_.stop();
-    if (!xAxis_ || !yAxis_) return;
     const int xColumn = xBox_->currentData().toInt();
     const int yColumn = yBox_->currentData().toInt();
     const int groupColumn = colourBox_->currentData().toInt();
     const auto entries = FieldOfColumn(groupColumn).entries;
+    // By name: the legend lists the groups in the order of their names.
     QMap<QString, PointCloud::Group> groups;
-    double xMax = 1, yMax = 1;
-    double xLeast = 0, yLeast = 0;  // the least positive values, for a logarithmic axis
+    Extent xExtent, yExtent;
     for (int r = 0; r < filter_->rowCount(); ++r) {
         const int row = filter_->mapToSource(filter_->index(r, 0)).row();
         // A base folder's removed row is none of the folder's units.
@@ -275,56 +255,43 @@ void BalanceChart::Refresh() {
         PointCloud::Group& group = groups[model_->index(row, groupColumn).data().toString()];
         group.values.append({x, y});
         group.rows.push_back(row);
-        xMax = std::max(xMax, x);
-        yMax = std::max(yMax, y);
-        if (x > 0 && (xLeast == 0 || x < xLeast)) xLeast = x;
-        if (y > 0 && (yLeast == 0 || y < yLeast)) yLeast = y;
-    }
-    // The legend lists the groups in the order of their names: where the groups shown change,
-    // it is made again, rather than new ones added at its end.
-    if (legend_.keys() != groups.keys()) {
-        for (QScatterSeries* gone : legend_) {
-            chart_->removeSeries(gone);
-            delete gone;
-        }
-        legend_.clear();
+        xExtent.Add(x);
+        yExtent.Add(y);
     }
     std::vector<PointCloud::Group> drawn;
     for (auto it = groups.begin(); it != groups.end(); ++it) {
-        QScatterSeries* legend = LegendOf(it.key());
         // A group's colour is its entry's, the same in every folder; a stored value that is
         // no entry of the list is white, apart from the nine.
         const auto entry = std::find_if(entries.begin(), entries.end(), [&](std::string_view e) {
             return QString::fromUtf8(e.data(), static_cast<qsizetype>(e.size())) == it.key();
         });
-        const QColor colour = entry == entries.end()
-                                  ? QColor(Qt::white)
-                                  : GroupColour(static_cast<int>(entry - entries.begin()));
-        legend->setColor(colour);
-        legend->setBorderColor(colour.darker(150));
-        it->name = legend->name();
-        it->colour = colour;
+        it->name = it.key().isEmpty() ? QStringLiteral("(none)") : it.key();
+        it->colour = entry == entries.end()
+                         ? QColor(Qt::white)
+                         : GroupColour(static_cast<int>(entry - entries.begin()));
         drawn.push_back(std::move(*it));
     }
-    points_->SetGroups(std::move(drawn));
-    xAxis_->setTitleText(xBox_->currentText());
-    yAxis_->setTitleText(yBox_->currentText());
-    for (auto [axis, max, least] :
-         {std::tuple{xAxis_, xMax, xLeast}, std::tuple{yAxis_, yMax, yLeast}}) {
-        if (auto* log = qobject_cast<QLogValueAxis*>(axis)) {
-            FitLogAxis(log, least > 0 ? least : 1, max);
-        } else {
-            FitAxis(qobject_cast<QValueAxis*>(axis), max);
-        }
-    }
+    ChartAxis x = Fitted(xBox_->currentText(), xLog_->isChecked(), xExtent);
+    ChartAxis y = Fitted(yBox_->currentText(), yLog_->isChecked(), yExtent);
     if (zoom_) {
-        xAxis_->setRange(zoom_->left(), zoom_->right());
-        yAxis_->setRange(zoom_->top(), zoom_->bottom());
+        // Exactly the values zoomed to; an axis keeps its fit where the zoom spans no values
+        // or, on a logarithmic axis, reaches 0 or below.
+        const auto zoomed = [](ChartAxis& axis, double min, double max) {
+            if (!(min < max) || (axis.log && min <= 0)) return;
+            axis.min = min;
+            axis.max = max;
+            axis.roundOut = false;
+            axis.leastStep = 0;
+        };
+        zoomed(x, zoom_->left(), zoom_->right());
+        zoomed(y, zoom_->top(), zoom_->bottom());
     }
+    plot_->SetGroups(std::move(drawn));
+    plot_->SetAxes(x, y);
 }
 
 void BalanceChart::SetSelectedRows(const std::vector<int>& rows) {
-    points_->SetSelectedRows({rows.begin(), rows.end()});
+    plot_->SetSelectedRows({rows.begin(), rows.end()});
 }
 
 void BalanceChart::ZoomTo(const QRectF& values) {
@@ -352,7 +319,7 @@ void BalanceChart::showEvent(QShowEvent* event) {
 
 QMap<QString, QList<QPointF>> BalanceChart::PointsByRace() const {
     QMap<QString, QList<QPointF>> out;
-    for (const PointCloud::Group& g : points_->Groups())
+    for (const PointCloud::Group& g : plot_->Points().Groups())
         out.insert(g.name, g.values);
     return out;
 }

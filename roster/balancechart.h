@@ -14,16 +14,14 @@
 #include <optional>
 #include <vector>
 
-class QAbstractAxis;
-class QChart;
-class QChartView;
 class QCheckBox;
 class QComboBox;
-class QScatterSeries;
 class QSortFilterProxyModel;
 
 namespace roster {
 
+struct ChartAxis;
+class ChartPlot;
 class PointCloud;
 class RosterModel;
 
@@ -43,17 +41,17 @@ class BalanceChart : public QWidget {
     QCheckBox* XLogBox() const { return xLog_; }
     QCheckBox* YLogBox() const { return yLog_; }
     QCheckBox* TrendBox() const { return trend_; }
-    QChart* Chart() const { return chart_; }
-    QChartView* ChartView() const { return chartView_; }
-    QAbstractAxis* XAxis() const { return xAxis_; }
-    QAbstractAxis* YAxis() const { return yAxis_; }
+    // The plot: its axes as shown, its ticks, its legend, and where it draws a value.
+    ChartPlot* Plot() const { return plot_; }
+    const ChartAxis& XAxis() const;
+    const ChartAxis& YAxis() const;
     // Redraws now rather than when the event loop next runs.
     void Refresh();
     // While paused (a folder being read) the chart is not redrawn; resuming redraws it.
     void SetPaused(bool paused);
     // The points drawn, by the group named in the legend.
     QMap<QString, QList<QPointF>> PointsByRace() const;
-    PointCloud* Points() const { return points_; }
+    const PointCloud* Points() const;
     // Rings the points of these rows of the model.
     void SetSelectedRows(const std::vector<int>& rows);
     // Shows the values within `values` only, until Escape or ZoomOut.
@@ -77,9 +75,6 @@ class BalanceChart : public QWidget {
     // After columns were added or removed: each box keeps its column where it is still there.
     void ColumnsChanged(int first, int removed);
     void ScheduleRefresh();
-    // Puts a new axis of the kind its box asks for in place of the one shown.
-    void RemakeAxis(Qt::Alignment side);
-    QScatterSeries* LegendOf(const QString& group);
     void ShowNameOf(int row, const QPoint& screenPosition);
 
     RosterModel* model_;
@@ -90,13 +85,7 @@ class BalanceChart : public QWidget {
     QCheckBox* xLog_ = nullptr;
     QCheckBox* yLog_ = nullptr;
     QCheckBox* trend_ = nullptr;
-    QChart* chart_ = nullptr;
-    QChartView* chartView_ = nullptr;
-    QAbstractAxis* xAxis_ = nullptr;
-    QAbstractAxis* yAxis_ = nullptr;
-    PointCloud* points_ = nullptr;
-    // One series per group, without points: the legend's entries.
-    QMap<QString, QScatterSeries*> legend_;
+    ChartPlot* plot_ = nullptr;
     std::optional<QRectF> zoom_;
     QTimer refresh_;
     bool paused_ = false;

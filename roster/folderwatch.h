@@ -1,13 +1,16 @@
-// Watches a folder for files written, added, removed or renamed in it, with one inotify watch:
-// a file written in place (a copy over it, a hex editor, a script that seeks and writes) is
-// reported when it is closed, as are the entries' changes. QFileSystemWatcher reports a folder's
-// entries only, not its files' contents.
+// Watches a folder for files written, added, removed or renamed in it, through the platform
+// layer's folder watch (inotify on Linux, ReadDirectoryChangesW on Windows): a file written in
+// place (a copy over it, a hex editor, a script that seeks and writes) is reported too, as are
+// the entries' changes. QFileSystemWatcher reports a folder's entries only, not its files'
+// contents.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
-class QSocketNotifier;
+#include <optional>
+
+#include "platform.h"
 
 namespace roster {
 
@@ -24,11 +27,11 @@ class FolderWatch : public QObject {
     void changed();
 
   private:
+    void Stop();
     void Drain();
 
-    int fd_ = -1;
-    int watch_ = -1;
-    QSocketNotifier* notifier_ = nullptr;
+    std::optional<army::platform::FolderWatch> watch_;
+    QObject* notifier_ = nullptr;  // wakes Drain() while changes wait
 };
 
 }  // namespace roster

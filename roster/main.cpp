@@ -1,14 +1,13 @@
 // quorvel-roster [FOLDER]: every army file of a folder (the current one by default) in one table.
-#include <sys/stat.h>
-
 #include <QApplication>
 #include <QFile>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
+#include <string>
 
+#include "errors.h"
+#include "platform.h"
 #include "rosterwindow.h"
 #include "startup.h"
 
@@ -27,20 +26,26 @@ constexpr qtfront::Program kRoster{
     "  --version    show the version and exit\n",
 };
 
-// Why the folder cannot be opened, or nothing when it can be tried.
-std::optional<const char*> NoFolder(const char* folder) {
-    struct stat st {};
-    if (::stat(folder, &st) != 0) {
-        return errno == ENOENT ? "no such folder" : std::strerror(errno);
+// Why the folder cannot be opened, or nothing when it can be tried. A path that names nothing,
+// or leads through a file, names no folder; other failures say why the status could not be had.
+std::optional<std::string> NoFolder(const char* folder) {
+    army::platform::FileStatus status;
+    try {
+        status = army::platform::StatusOrRaise(folder);
+    } catch (const army::InOutError& e) {
+        if (e.code() == army::kFileNotFound || e.code() == army::kInvalidFilename)
+            return "no such folder";
+        if (army::platform::IsLinkLoop(e)) return "a loop of symbolic links";
+        return e.what();
     }
-    if (!S_ISDIR(st.st_mode)) return "not a folder";
+    if (status.kind != army::platform::FileKind::Directory) return "not a folder";
     return std::nullopt;
 }
 
 // Says why the folder cannot be opened; false when it can be tried.
 bool RefuseFolder(const char* folder) {
     const auto why = NoFolder(folder);
-    if (why) std::fprintf(stderr, "quorvel-roster: %s: %s\n", folder, *why);
+    if (why) std::fprintf(stderr, "quorvel-roster: %s: %s\n", folder, why->c_str());
     return why.has_value();
 }
 

@@ -1,18 +1,15 @@
-// The balance chart's points, drawn by one graphics item over the chart's plot area. Qt Charts
-// makes every point of a scatter series a graphics item of its own, which takes seconds to build
-// and paint for a folder of thousands of units; this item paints them all in one go, each group
-// in its colour, and finds the point under the mouse itself.
+// The balance chart's points, painted in one go, each group in its colour, and found under the
+// mouse by the cloud itself: thousands of units cost a few milliseconds, where an object per
+// point would take seconds.
 //
 // Points that share one value are spread by a small jitter of a few pixels, the same for a row
 // every time, and all are drawn a little translucent, so that many units on one value do not
-// read as one. Selected rows are ringed. A drag over the plot area draws a rubber band that
-// chooses the rows inside it, or, with Shift held, zooms to it. Each group may have its trend
-// line (least squares). The axes may be linear (QValueAxis) or logarithmic (QLogValueAxis); a
-// value of 0 or less has no place on a logarithmic axis and is not drawn.
+// read as one. Selected rows are ringed. Each group may have its trend line (least squares).
+// Positions are those of the plot frame the cloud is drawn in; a point whose value lies beyond
+// an axis's ends, or has no place on a logarithmic axis (0 or less), is not drawn.
 #pragma once
 
 #include <QColor>
-#include <QGraphicsObject>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -20,16 +17,16 @@
 
 #include <optional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
-class QAbstractAxis;
-class QChart;
+class QPainter;
 
 namespace roster {
 
-class PointCloud : public QGraphicsObject {
-    Q_OBJECT
+struct PlotFrame;
 
+class PointCloud {
   public:
     // Points with the same colour and legend entry: values on the chart's axes, and the row
     // each one stands for.
@@ -42,59 +39,40 @@ class PointCloud : public QGraphicsObject {
 
     static constexpr qreal kMarkerSize = 9;
     static constexpr qreal kJitter = 3;  // pixels, at most, either way
+    // How far a drawn point reaches beyond its value's position: its marker and its jitter.
+    static constexpr qreal kReach = kMarkerSize / 2 + 1 + kJitter;
 
-    PointCloud(QChart* chart, QAbstractAxis* xAxis, QAbstractAxis* yAxis);
+    explicit PointCloud(const PlotFrame& frame) : frame_(frame) {}
 
-    void SetAxes(QAbstractAxis* xAxis, QAbstractAxis* yAxis);
     void SetGroups(std::vector<Group> groups);
     const std::vector<Group>& Groups() const { return groups_; }
-    void SetSelectedRows(std::unordered_set<int> rows);
+    void SetSelectedRows(std::unordered_set<int> rows) { selected_ = std::move(rows); }
     const std::unordered_set<int>& SelectedRows() const { return selected_; }
-    void SetTrendLines(bool shown);
+    void SetTrendLines(bool shown) { trendLines_ = shown; }
     bool TrendLines() const { return trendLines_; }
     // A group's trend line, y = a + b x, by least squares; none for fewer than two distinct x.
     static std::optional<std::pair<double, double>> TrendOf(const Group& group);
-    // Where a value lies in the chart's coordinates (none where a logarithmic axis has no place
-    // for it), and the value at a position.
+    // Where a value lies in the plot (none where a logarithmic axis has no place for it).
     std::optional<QPointF> PositionOf(const QPointF& value) const;
-    QPointF ValueAt(const QPointF& position) const;
-    // Where a row's point is drawn: its value's position, spread by its jitter.
+    // Where a row's point is drawn: its value's position, spread by its jitter; none where the
+    // point is not drawn.
     std::optional<QPointF> DrawnPosition(const Group& group, qsizetype point) const;
-    // The row of the point drawn at a position in the chart's coordinates, or -1.
+    // The row of the point drawn at a position, or -1.
     int RowAt(const QPointF& position) const;
-    // The rows whose points are drawn within a rectangle of the chart's coordinates.
+    // The rows whose points are drawn within a rectangle.
     std::vector<int> RowsWithin(const QRectF& area) const;
-
-    QRectF boundingRect() const override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-
-  signals:
-    void pointClicked(int row);
-    // The mouse rests on a point (row), or left the points (-1).
-    void pointHovered(int row, const QPoint& screenPosition);
-    // A rubber band was drawn: the rows within it, or, with Shift, the values it spans.
-    void rowsChosen(const std::vector<int>& rows);
-    void zoomRequested(const QRectF& values);
-
-  protected:
-    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
-    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
-    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
-    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+    // The points, the rings of the selected ones, and the trend lines where they are shown.
+    void Paint(QPainter& painter) const;
 
   private:
-    QAbstractAxis* xAxis_;
-    QAbstractAxis* yAxis_;
-    QRectF plotArea_;
+    void PaintTrendLine(QPainter& painter, const Group& group) const;
+
+    const PlotFrame& frame_;
     std::vector<Group> groups_;
     // Each group's points' jitter in pixels; zero where a point's value is its alone.
     std::vector<std::vector<QPointF>> jitter_;
     std::unordered_set<int> selected_;
     bool trendLines_ = false;
-    int hovered_ = -1;
-    std::optional<QPointF> bandStart_;
-    QRectF band_;
 };
 
 }  // namespace roster

@@ -8,18 +8,11 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include "qtplatform.h"
+
 namespace roster {
 
 namespace {
-
-QString StateHome() {
-    const QByteArray state = qgetenv("XDG_STATE_HOME");
-    // A relative path is to be ignored, as the base directory rules say.
-    if (!state.isEmpty() && QDir::isAbsolutePath(QFile::decodeName(state))) {
-        return QFile::decodeName(state);
-    }
-    return QDir::homePath() + QStringLiteral("/.local/state");
-}
 
 QString Hex(const std::string& bytes) {
     return QString::fromLatin1(QByteArray::fromStdString(bytes).toHex());
@@ -41,7 +34,7 @@ int Recovery::CellCount() const {
 QString RecoveryPath(const QString& folder) {
     const QByteArray key =
         QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha256).toHex();
-    return StateHome() + QStringLiteral("/quorvel-roster/recovery/") +
+    return StateFolder() + QStringLiteral("/quorvel-roster/recovery/") +
            QString::fromLatin1(key.left(32)) + QStringLiteral(".json");
 }
 

@@ -1,8 +1,9 @@
-// The recovery file: the roster's unsaved edits of a folder, kept under $XDG_STATE_HOME (else
-// ~/.local/state) in quorvel-roster/recovery/, one small file per folder, so that a roster that
-// dies (killed, a power cut) loses no afternoon's work. Each edited cell is kept as the field's
-// bytes, beside the fingerprint of the record its file held, so that a cell is restored only
-// onto the very record it was made on. The file is replaced atomically.
+// The recovery file: the roster's unsaved edits of a folder, kept in quorvel-roster/recovery/ of
+// the user's state folder (StateFolder(): $XDG_STATE_HOME, else ~/.local/state, on Linux;
+// %LOCALAPPDATA% on Windows), one small file per folder, so that a roster that dies (killed, a
+// power cut) loses no afternoon's work. Each edited cell is kept as the field's bytes, beside the
+// fingerprint of the record its file held, so that a cell is restored only onto the very record it
+// was made on. The file is replaced atomically.
 #pragma once
 
 #include <QDateTime>

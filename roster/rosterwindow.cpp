@@ -110,18 +110,6 @@ std::optional<QString> AsPastedNumber(CellValue& value, QString& note) {
     return std::nullopt;
 }
 
-// When the process `pid` started (clock ticks after boot), or nothing when no process runs as
-// `pid`. A process id can be used again once its process ended; its start time tells them apart.
-std::optional<QByteArray> StartTimeOf(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray line = stat.readAll();
-    // "pid (command) state ... starttime ...": the command may hold spaces and parentheses.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 20 || fields[0] == "Z") return std::nullopt;
-    return fields[19];  // the 22nd field of the line
-}
-
 }  // namespace
 
 void RosterView::CommitEdit() {
@@ -997,9 +985,12 @@ void RosterWindow::FollowRenames(std::vector<FileStamp>& now, std::vector<std::s
             std::memcmp(&moved.saved, &was.saved, sizeof was.saved) != 0) {
             return false;
         }
-        const auto old = editors_.extract(model_.Unit(row).path);
+        auto editor = editors_.extract(model_.Unit(row).path);
         model_.RenameUnit(row, path);
-        if (!old.empty()) editors_.emplace(path, old.mapped());
+        if (!editor.empty()) {
+            editor.key() = path;
+            editors_.insert(std::move(editor));
+        }
         now[static_cast<std::size_t>(row)] = stamp;
         gone.erase(it);
         return true;
@@ -1159,8 +1150,7 @@ void RosterWindow::OpenInUnitEditor() {
     }
     const std::string path = model_.Unit(row).path;
     const QString name = model_.Unit(row).fileName;
-    if (const auto it = editors_.find(path); it != editors_.end() && it->second.started &&
-                                             StartTimeOf(it->second.pid) == it->second.started) {
+    if (const auto it = editors_.find(path); it != editors_.end() && it->second.Running()) {
         Say(QStringLiteral("%1 is already open in the Unit Editor").arg(name));
         return;
     }
@@ -1189,7 +1179,12 @@ void RosterWindow::OpenInUnitEditor() {
                               .arg(UnitEditorProgram()));
         return;
     }
-    editors_[path] = {*pid, StartTimeOf(*pid)};
+    // The editor's process by a handle taken as soon as it started: a process that takes its id
+    // over once it ended is never taken for it.
+    editors_.erase(path);
+    if (std::optional<army::platform::ProcessHandle> editor =
+            army::platform::ProcessHandle::Open(*pid))
+        editors_.emplace(path, std::move(*editor));
 }
 
 void RosterWindow::SelectSourceRow(int row) {

@@ -21,6 +21,7 @@
 
 #include "folderloader.h"
 #include "folderwatch.h"
+#include "platform.h"
 #include "rosterfilter.h"
 #include "rostermodel.h"
 #include "saving.h"
@@ -249,11 +250,9 @@ class RosterWindow : public QMainWindow {
     QString saveNote_;
     QString columnsNote_;  // what to say of the folder's computed columns once it is read
     bool closeAfterSave_ = false;
-    struct StartedEditor {
-        qint64 pid;
-        std::optional<QByteArray> started;  // the process's start time
-    };
-    std::map<std::string, StartedEditor> editors_;  // the unit editors started, by file
+    // The unit editors started, by file: a handle of each one's process, which says whether it
+    // still runs, whatever process has its id since.
+    std::map<std::string, army::platform::ProcessHandle> editors_;
     bool columnsFitted_ = false;
     bool recoveryPending_ = false;  // the folder's recovery file is not yet offered
 };

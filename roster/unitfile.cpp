@@ -1,16 +1,15 @@
 #include "unitfile.h"
 #include "armyfile.h"
 #include "errors.h"
+#include "platform.h"
 #include "record.h"
-
-#include <sys/stat.h>
 
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace roster {
 
@@ -21,20 +20,23 @@ std::string_view BaseName(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+using army::platform::FileKind;
+using army::platform::FileStatus;
+
 // What a path that is no regular file names instead.
-QString NotARegularFile(const struct stat& st) {
-    const char* what = S_ISDIR(st.st_mode)    ? "a folder"
-                       : S_ISFIFO(st.st_mode) ? "a FIFO (named pipe)"
-                       : S_ISSOCK(st.st_mode) ? "a socket"
-                                              : "a device";
+QString NotARegularFile(FileKind kind) {
+    const char* what = kind == FileKind::Directory ? "a folder"
+                       : kind == FileKind::Fifo    ? "a FIFO (named pipe)"
+                       : kind == FileKind::Socket  ? "a socket"
+                                                   : "a device";
     return QStringLiteral("not a regular file but %1").arg(QLatin1String(what));
 }
 
-// Why a file whose status is `st` cannot be read as a unit, or nothing when it can (going by its
-// status only: the read itself may still fail).
-QString WhyUnreadable(const struct stat& st) {
-    if (!S_ISREG(st.st_mode)) return NotARegularFile(st);
-    const auto size = static_cast<long long>(st.st_size);
+// Why a file whose status is `status` cannot be read as a unit, or nothing when it can (going
+// by its status only: the read itself may still fail).
+QString WhyUnreadable(const FileStatus& status) {
+    if (status.kind != FileKind::Regular) return NotARegularFile(status.kind);
+    const auto size = static_cast<long long>(status.size);
     constexpr auto kRecord = static_cast<long long>(army::kArmyRecordSize);
     if (size == 0) return QStringLiteral("empty: 0 of %1 bytes").arg(kRecord);
     if (size < kRecord) {
@@ -43,11 +45,8 @@ QString WhyUnreadable(const struct stat& st) {
     return {};
 }
 
-FileStamp StampOfStatus(const struct stat& st) {
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-            static_cast<std::int64_t>(st.st_size),
-            st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
-            st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec};
+FileStamp StampOfStatus(const FileStatus& status) {
+    return {status.id.device, status.id.index, status.size, status.modifiedNs, status.changedNs};
 }
 
 }  // namespace
@@ -66,8 +65,8 @@ QString FileNameOf(const std::string& path) {
 }
 
 FileStamp StampOf(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? StampOfStatus(st) : FileStamp{};
+    const std::optional<FileStatus> status = army::platform::StatusOf(path);
+    return status ? StampOfStatus(*status) : FileStamp{};
 }
 
 bool UnitFile::HasEdits() const {
@@ -78,16 +77,20 @@ UnitFile ReadUnitFile(const std::string& path) {
     UnitFile unit;
     unit.path = path;
     unit.fileName = FileNameOf(path);
-    struct stat st {};
-    unit.symlink = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    const std::optional<FileStatus> own = army::platform::LinkStatusOf(path);
+    unit.symlink = own && own->kind == FileKind::Link;
     // One status, taken before the read, for the stamp and the checks alike.
-    if (::stat(path.c_str(), &st) != 0) {
-        unit.error = errno == ELOOP ? QStringLiteral("a loop of symbolic links; it names no file")
-                                    : QString::fromUtf8(army::IOErrorOfErrno(errno).what());
+    FileStatus status;
+    try {
+        status = army::platform::StatusOrRaise(path);
+    } catch (const army::InOutError& e) {
+        unit.error = army::platform::IsLinkLoop(e)
+                         ? QStringLiteral("a loop of symbolic links; it names no file")
+                         : QString::fromUtf8(e.what());
         return unit;
     }
-    unit.stamp = StampOfStatus(st);
-    unit.error = WhyUnreadable(st);
+    unit.stamp = StampOfStatus(status);
+    unit.error = WhyUnreadable(status);
     if (!unit.Readable()) return unit;
     try {
         army::ReadArmyFile(path, unit.saved);
@@ -96,13 +99,13 @@ UnitFile ReadUnitFile(const std::string& path) {
         unit.error = QString::fromUtf8(e.what());
         return unit;
     }
-    if (static_cast<std::size_t>(st.st_size) > army::kArmyRecordSize) {
+    if (static_cast<std::size_t>(status.size) > army::kArmyRecordSize) {
         unit.readOnly = QStringLiteral(
                             "%1 bytes, not %2: saving here would cut its last %3 "
                             "bytes; open it in the Unit Editor to change it")
-                            .arg(st.st_size)
+                            .arg(status.size)
                             .arg(army::kArmyRecordSize)
-                            .arg(static_cast<std::size_t>(st.st_size) - army::kArmyRecordSize);
+                            .arg(static_cast<std::size_t>(status.size) - army::kArmyRecordSize);
     }
     return unit;
 }

@@ -6,7 +6,7 @@ QUORVEL_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev nlohmann-json3-dev
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2
-  qt6-charts-dev libqt6opengl6-dev libmuparser-dev
+  libmuparser-dev
   desktop-file-utils appstream libxml2-utils dpkg-dev groff-base lintian xvfb xdotool
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   libbenchmark-dev hyperfine time liburing-dev
@@ -19,13 +19,15 @@ command -v npm >/dev/null || QUORVEL_PACKAGES+=(npm)
 # What the Windows build adds (./test --windows only): the mingw-w64 cross compiler with POSIX
 # threads, its Windows headers and libraries, Wine to run the tests, GoogleTest's sources
 # (/usr/src/googletest), built for Windows there, the compiler of quorvel-arm for Linux,
-# which the Windows tests compare quorvel-arm.exe with, and unzip for the test of the ZIP.
+# which the Windows tests compare quorvel-arm.exe with, unzip for the test of the ZIP, and Xvfb
+# and xdotool for the windows driven with real keys.
 # Qt and muparser for Windows are built from Debian's source packages (dpkg-dev unpacks them)
 # of the versions installed here: Qt's build runs Debian's own moc, rcc and uic.
 QUORVEL_WINDOWS_PACKAGES=(
   cmake ninja-build g++ unzip
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 googletest
   dpkg-dev xz-utils qt6-base-dev qt6-base-dev-tools libmuparser-dev fonts-liberation2
+  xvfb xdotool
 )
 # What the benchmarks of the Windows programs under Wine add (bench/windows-startup,
 # bench/windows-roster-open): hyperfine for the times, GNU time beside the programs' own peak

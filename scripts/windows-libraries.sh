@@ -57,6 +57,8 @@ quorvel_debian_source() {
   echo "deb-src $uri $suite main" >"$apt/sources/debian-src.list"
   local options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt/sources"
     -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache")
+  # apt downloads as its own user, who may not enter a cache folder of root's: as root, as root.
+  [ "$(id -u)" -ne 0 ] || options+=(-o APT::Sandbox::User=root)
   apt-get "${options[@]}" -qq update
   rm -rf "${dir:?}/$name" "$dir/download"
   mkdir -p "$dir/download"

@@ -20,6 +20,12 @@ TEST(FileStemOf, TakesTheLastComponentUpToItsFirstDot) {
         {"longername.arm", "longername"},
         {"", ""},
         {"dir.d/", ""},
+        // In the record's code page: one byte a character, '?' for one it cannot hold, and the
+        // bytes as they are of a name that is no UTF-8.
+        {"C:\\mods\\Drachenk\xC3\xB6nig.arm", "Drachenk\xF6nig"},
+        {"/mods/K\xC3\xB6nigin \xE2\x82\xAC.arm", "K\xF6nigin \x80"},
+        {"/mods/\xD0\x94\xD1\x80\xD0\xB0\xD0\xBA\xD0\xBE\xD0\xBD.arm", "??????"},
+        {"/mods/\xF6rk.arm", "\xF6rk"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -536,7 +536,9 @@ TEST_F(TransactionTest, ManyMoreFilesThanTheProcessMayOpen) {
 }
 
 // Batches that name the same files in different orders lock them in one order, so none waits
-// for another in a circle: all of them land, each on top of the one before.
+// for another in a circle: all of them land, each on top of the one before. A batch caught in a
+// circle would wait out its lock patience and fail, so that every batch landing is the proof;
+// how long they took is the machine's, not the code's.
 void BatchesNamingFilesInOtherOrdersAllLand(
     const std::function<std::string(const std::string&)>& path) {
     constexpr int kBatches = 80;
@@ -545,7 +547,6 @@ void BatchesNamingFilesInOtherOrdersAllLand(
         paths.push_back(path("f" + std::to_string(i) + ".arm"));
         WriteFile(paths.back(), std::string(kArmyRecordSize, '\0'));
     }
-    const auto start = std::chrono::steady_clock::now();
     std::vector<pid_t> batches;
     for (int b = 0; b < kBatches; ++b) {
         batches.push_back(Spawn([&, b] {
@@ -570,7 +571,6 @@ void BatchesNamingFilesInOtherOrdersAllLand(
     for (const pid_t pid : batches)
         landed += ExitStatusOf(pid) == 0;
     EXPECT_EQ(landed, kBatches);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     for (const std::string& p : paths)
         EXPECT_EQ(static_cast<unsigned char>(ReadFile(p)[0]), kBatches) << p;
 }

@@ -383,9 +383,14 @@ void CommandsTest::namesInAnyAlphabetOpenAndSave() {
     QCOMPARE(TakeErrors(), QStringList());
     QCOMPARE(form->txtName->text(), QStringLiteral("Troll"));
 
-    for (const QString& name : {QStringLiteral("K\u00f6nigin.arm"),
-                                QStringLiteral("\u0414\u0440\u0430\u043a\u043e\u043d.arm"),
-                                QStringLiteral("\u7adc\u738b.arm")}) {
+    // Each name, and the file stem the record keeps of it, in the record's code page.
+    const std::pair<QString, std::string> names[] = {
+        {QStringLiteral("K\u00f6nigin.arm"), std::string("K\xF6nigin\0\0", 9)},
+        {QStringLiteral("\u0414\u0440\u0430\u043a\u043e\u043d.arm"),
+         std::string("??????\0\0\0", 9)},
+        {QStringLiteral("\u7adc\u738b.arm"), std::string("??\0\0\0\0\0\0\0", 9)},
+    };
+    for (const auto& [name, stem] : names) {
         const QString saved = dir.filePath(name);
         dialogs.answers << saved;
         form->miSaveAs->trigger();
@@ -393,7 +398,9 @@ void CommandsTest::namesInAnyAlphabetOpenAndSave() {
         QCOMPARE(form->ArmyFileName, qtfront::LocalPath(saved));
         QFile copy(saved);
         QVERIFY2(copy.open(QIODevice::ReadOnly), qPrintable(name));
-        QCOMPARE(copy.readAll().left(16), original.left(16));
+        const std::string bytes = copy.readAll().toStdString();
+        QCOMPARE(bytes.substr(0, 16), original.left(16).toStdString());
+        QCOMPARE(FieldOf(bytes, f::FileStem), stem);
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 4);
 }

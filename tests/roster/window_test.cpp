@@ -3,13 +3,12 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleInterface>
-#include <QChart>
-#include <QChartView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineF>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
@@ -18,9 +17,9 @@
 #include <QTest>
 #include <QThread>
 #include <QToolTip>
-#include <QValueAxis>
 
 #include "balancechart.h"
+#include "chartplot.h"
 #include "columns.h"
 #include "frozencolumns.h"
 #include "pointcloud.h"
@@ -205,13 +204,13 @@ void WindowTest::emptyFolderSaysSo() {
     QVERIFY(w->EmptyFolderLine()->isVisible());
     QCOMPARE(w->EmptyFolderLine()->text(), QString("This folder holds no army files (*.arm)."));
     // The chart's axes count whole numbers: no two ticks share a label.
-    for (QAbstractAxis* axis : w->Chart()->Chart()->axes()) {
-        auto* values = qobject_cast<QValueAxis*>(axis);
-        QVERIFY(values);
-        const double apart = values->tickType() == QValueAxis::TicksDynamic
-                                 ? values->tickInterval()
-                                 : (values->max() - values->min()) / (values->tickCount() - 1);
-        QVERIFY2(apart >= 1, qPrintable(QString("ticks %1 apart").arg(apart)));
+    for (const auto* ticks : {&w->Chart()->Plot()->XTicks(), &w->Chart()->Plot()->YTicks()}) {
+        QVERIFY(ticks->size() >= 2);
+        for (std::size_t i = 1; i < ticks->size(); ++i) {
+            const double apart = (*ticks)[i].value - (*ticks)[i - 1].value;
+            QVERIFY2(apart >= 1, qPrintable(QString("ticks %1 apart").arg(apart)));
+            QVERIFY((*ticks)[i].label != (*ticks)[i - 1].label);
+        }
     }
     ThreeUnits units;
     w->OpenFolder(units.dir.path());
@@ -274,19 +273,32 @@ void WindowTest::chartFollowsFilterAndEditsAndSelectsOnClick() {
     w->FilterBox()->setText("Wyvern");
     chart->Refresh();
     QCOMPARE(points().keys(), QStringList({"Dragon"}));
-    QCOMPARE(chart->Chart()->series().size(), 1);  // the legend names only the races shown
+    QCOMPARE(chart->Plot()->Legend().size(), std::size_t(1));  // it names only the races shown
+    QCOMPARE(chart->Plot()->Legend()[0].name, QString("Dragon"));
     w->FilterBox()->clear();
     chart->Refresh();
 
-    // The point is drawn where the chart's axes put Elf's value, and clicking it selects the row.
+    // The point is drawn where the grid lines put Elf's value (between the ticks of its axes'
+    // labels), and clicking it selects the row.
     QTest::qWait(50);
     const QPointF value = points()["Elf"].at(0);
-    const QPointF position = chart->Chart()->mapToPosition(value);
-    QCOMPARE(chart->Points()->PositionOf(value), position);
-    const QPoint at = chart->ChartView()->mapFromScene(chart->Chart()->mapToScene(position));
-    QTest::mouseMove(chart->ChartView()->viewport(), at);
+    const auto between = [](const std::vector<roster::ChartPlot::Tick>& ticks, double v) {
+        const auto& a = ticks.front();
+        const auto& b = ticks.back();
+        return a.at + (v - a.value) / (b.value - a.value) * (b.at - a.at);
+    };
+    const QPointF position(between(chart->Plot()->XTicks(), value.x()),
+                           between(chart->Plot()->YTicks(), value.y()));
+    const QPointF drawn = *chart->Points()->PositionOf(value);
+    QVERIFY2(QLineF(drawn, position).length() < 0.01, qPrintable(QString("%1,%2 against %3,%4")
+                                                                     .arg(drawn.x())
+                                                                     .arg(drawn.y())
+                                                                     .arg(position.x())
+                                                                     .arg(position.y())));
+    const QPoint at = position.toPoint();
+    QTest::mouseMove(chart->Plot(), at);
     QTRY_COMPARE(QToolTip::text(), QString("Archer"));  // resting on the point names the unit
-    QTest::mouseClick(chart->ChartView()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(chart->Plot(), Qt::LeftButton, {}, at);
     QTRY_COMPARE(w->View()->currentIndex().row(), 0);
     QVERIFY(w->View()->selectionModel()->isRowSelected(0, {}));
     QCOMPARE(chart->Points()->RowAt(position + QPointF(20, 0)), -1);  // beside it: no unit
