@@ -519,10 +519,10 @@ void WindowTest::unitEditorOncePerFileAfterSaving() {
     ThreeUnits units;
     auto w = OpenRoster(units.dir.path());
     QStringList started;
-    QProcess editor;  // stands for the editor
+    QProcess editor;  // the unit editor itself, on the tests' platform, with no file
     roster::SetStartEditorFunction([&](const QString& path) -> std::optional<qint64> {
         started << path;
-        editor.start("sleep", {"30"});
+        editor.start(QStringLiteral(QUORVEL_UNIT_EDITOR), {});
         editor.waitForStarted();
         return editor.processId();
     });
