@@ -3,12 +3,11 @@
 // filtering per keystroke, a column filter set and cleared, drawing the balance chart, looking for
 // files changed by other programs, and the process's peak memory.
 //   quorvel-bench-roster FOLDER            prints every figure
-//   quorvel-bench-roster --open-only FOLDER   opens, paints once and exits (for hyperfine)
+//   quorvel-bench-roster --open-only FOLDER   opens, paints once and exits (for hyperfine); with
+//                                          QUORVEL_BENCH_PEAK_MEMORY set, prints its peak memory
 //   quorvel-bench-roster --save FOLDER     changes every row's Strength (one paste) and saves,
 //                                          printing the save's time and the longest the window
 //                                          was held still by it
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -24,6 +23,7 @@
 #include "chartplot.h"
 #include "columnfilter.h"
 #include "columns.h"
+#include "peakmemory.h"
 #include "rosterwindow.h"
 #include "summary.h"
 
@@ -104,7 +104,10 @@ int main(int argc, char* argv[]) {
     roster::RosterWindow window(args.last());
     const double longestStill = OpenAndPaint(window);
     const double openMs = Ms(clock);
-    if (openOnly) return 0;
+    if (openOnly) {
+        bench::ReportPeakMemory();
+        return 0;
+    }
     if (save) return SaveEveryRow(window);
 
     std::vector<double> sorts;
@@ -190,8 +193,6 @@ int main(int argc, char* argv[]) {
         window.Filter().ClearColumnFilter(column);
         columnFilters.push_back(Ms(clock));
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     std::printf(
         "rows %d\nopen_ms %.1f\nlongest_still_ms %.1f\nsort_ms %.2f\nfilter_key_ms %.2f "
         "(worst %.2f)\ncolumn_filter_ms %.2f (worst %.2f)\nchart_ms %.1f\nrescan_ms %.1f\n"
@@ -200,6 +201,7 @@ int main(int argc, char* argv[]) {
         window.Model().rowCount(), openMs, longestStill, Median(sorts), Median(keys),
         *std::max_element(keys.begin(), keys.end()), Median(columnFilters),
         *std::max_element(columnFilters.begin(), columnFilters.end()), chartMs, rescanMs,
-        Median(computed), computed.front(), Median(summaries), computedChartMs, usage.ru_maxrss);
+        Median(computed), computed.front(), Median(summaries), computedChartMs,
+        bench::PeakMemoryKb());
     return 0;
 }

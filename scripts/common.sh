@@ -29,6 +29,10 @@ QUORVEL_WINDOWS_PACKAGES=(
   dpkg-dev xz-utils qt6-base-dev qt6-base-dev-tools libmuparser-dev fonts-liberation2
   xvfb xdotool
 )
+# What the benchmarks of the Windows programs under Wine add (bench/windows-startup,
+# bench/windows-roster-open): hyperfine for the times, GNU time beside the programs' own peak
+# memory, and Xvfb for Qt's windows platform drawing through Wine's X11 driver.
+QUORVEL_WINDOWS_BENCH_PACKAGES=(hyperfine time xvfb)
 
 # Installs whatever of the packages is missing (through sudo when not root); silent when none is.
 # The packages are QUORVEL_PACKAGES, or those of the array named as the argument.
