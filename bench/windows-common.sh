@@ -3,21 +3,15 @@
 source scripts/common.sh
 source scripts/windows-libraries.sh
 
-# Installs what is missing and builds the targets named for Windows: in build-windows/, with the
-# windows preset as ./test --windows configures it, or, with QUORVEL_BENCH_WINDOWS_BUILD naming
-# another folder already configured for Windows (with other options than the preset's), there.
-# Sets windows_build to the folder.
+# Installs what is missing and builds the targets named for Windows in build-windows/, with the
+# windows preset as ./test --windows configures it. Sets windows_build to the folder.
 quorvel_bench_windows_build() {
   quorvel_install_packages QUORVEL_WINDOWS_PACKAGES
   quorvel_install_packages QUORVEL_WINDOWS_BENCH_PACKAGES
   qt_windows=$(quorvel_qt_windows)
   muparser_windows=$(quorvel_muparser_windows)
-  windows_build=${QUORVEL_BENCH_WINDOWS_BUILD:-$PWD/build-windows}
-  if [ -n "${QUORVEL_BENCH_WINDOWS_BUILD:-}" ]; then
-    windows_build=$(cd "$windows_build" && pwd)
-  else
-    cmake --preset windows "-DQUORVEL_WINDOWS_PREFIXES=$qt_windows;$muparser_windows" >/dev/null
-  fi
+  windows_build=$PWD/build-windows
+  cmake --preset windows "-DQUORVEL_WINDOWS_PREFIXES=$qt_windows;$muparser_windows" >/dev/null
   cmake --build "$windows_build" --target "$@"
 }
 

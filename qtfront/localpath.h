@@ -20,5 +20,8 @@ QString QtPath(std::string_view path);
 // shell passed them; on Windows Qt's reading of the UTF-16 command line.
 // REQUIRES: the application object exists and was given argc and argv.
 std::vector<std::string> PathArguments(int argc, char* argv[]);
+// The same before the application object exists (so before Qt took its options out): for a
+// check that must come before a display is opened.
+std::vector<std::string> PathArgumentsBeforeApplication(int argc, char* argv[]);
 
 }  // namespace qtfront

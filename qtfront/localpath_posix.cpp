@@ -18,4 +18,8 @@ std::vector<std::string> PathArguments(int argc, char* argv[]) {
     return std::vector<std::string>(argv + 1, argv + argc);
 }
 
+std::vector<std::string> PathArgumentsBeforeApplication(int argc, char* argv[]) {
+    return PathArguments(argc, argv);
+}
+
 }  // namespace qtfront

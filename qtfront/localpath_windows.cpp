@@ -4,6 +4,10 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
 namespace qtfront {
 
 std::string LocalPath(const QString& path) {
@@ -21,6 +25,17 @@ std::vector<std::string> PathArguments(int, char*[]) {
     std::vector<std::string> paths;
     for (qsizetype i = 1; i < arguments.size(); ++i)
         paths.push_back(LocalPath(arguments[i]));
+    return paths;
+}
+
+std::vector<std::string> PathArgumentsBeforeApplication(int, char*[]) {
+    int count = 0;
+    LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> paths;
+    if (!arguments) return paths;
+    for (int i = 1; i < count; ++i)
+        paths.push_back(LocalPath(QString::fromWCharArray(arguments[i])));
+    ::LocalFree(arguments);
     return paths;
 }
 

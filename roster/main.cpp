@@ -1,12 +1,13 @@
 // quorvel-roster [FOLDER]: every army file of a folder (the current one by default) in one table.
 #include <QApplication>
-#include <QFile>
 
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "errors.h"
+#include "localpath.h"
 #include "platform.h"
 #include "rosterwindow.h"
 #include "startup.h"
@@ -28,7 +29,7 @@ constexpr qtfront::Program kRoster{
 
 // Why the folder cannot be opened, or nothing when it can be tried. A path that names nothing,
 // or leads through a file, names no folder; other failures say why the status could not be had.
-std::optional<std::string> NoFolder(const char* folder) {
+std::optional<std::string> NoFolder(const std::string& folder) {
     army::platform::FileStatus status;
     try {
         status = army::platform::StatusOrRaise(folder);
@@ -43,9 +44,9 @@ std::optional<std::string> NoFolder(const char* folder) {
 }
 
 // Says why the folder cannot be opened; false when it can be tried.
-bool RefuseFolder(const char* folder) {
+bool RefuseFolder(const std::string& folder) {
     const auto why = NoFolder(folder);
-    if (why) std::fprintf(stderr, "quorvel-roster: %s: %s\n", folder, why->c_str());
+    if (why) std::fprintf(stderr, "quorvel-roster: %s: %s\n", folder.c_str(), why->c_str());
     return why.has_value();
 }
 
@@ -55,11 +56,13 @@ int main(int argc, char* argv[]) {
     if (qtfront::AnswerInformationOption(argc, argv, kRoster, QUORVEL_VERSION)) return 0;
     // A folder named first is checked before the display is opened; after Qt's own options
     // (-platform ...), once Qt has taken them out.
-    if (argc > 1 && argv[1][0] != '-' && RefuseFolder(argv[1])) return 1;
+    const std::vector<std::string> early = qtfront::PathArgumentsBeforeApplication(argc, argv);
+    if (!early.empty() && early.front()[0] != '-' && RefuseFolder(early.front())) return 1;
     qtfront::Application app(argc, argv, kRoster, QUORVEL_VERSION);
-    const char* folder = argc > 1 ? argv[1] : ".";
+    const std::vector<std::string> arguments = qtfront::PathArguments(argc, argv);
+    const std::string folder = arguments.empty() ? "." : arguments.front();
     if (RefuseFolder(folder)) return 1;
-    roster::RosterWindow window(QFile::decodeName(folder));
+    roster::RosterWindow window(qtfront::QtPath(folder));
     window.show();
     return QApplication::exec();
 }

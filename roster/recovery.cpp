@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include "localpath.h"
 #include "qtplatform.h"
 
 namespace roster {
@@ -33,7 +34,9 @@ int Recovery::CellCount() const {
 
 QString RecoveryPath(const QString& folder) {
     const QByteArray key =
-        QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha256).toHex();
+        QCryptographicHash::hash(QByteArray::fromStdString(qtfront::LocalPath(folder)),
+                                 QCryptographicHash::Sha256)
+            .toHex();
     return StateFolder() + QStringLiteral("/quorvel-roster/recovery/") +
            QString::fromLatin1(key.left(32)) + QStringLiteral(".json");
 }

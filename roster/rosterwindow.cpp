@@ -1180,10 +1180,11 @@ void RosterWindow::OpenInUnitEditor() {
         return;
     }
     // The editor's process by a handle taken as soon as it started: a process that takes its id
-    // over once it ended is never taken for it.
+    // over once it ended is never taken for it. Process ids fit a long on both systems (Linux's
+    // are at most 2^22, Windows' are multiples of 4 below 2^31).
     editors_.erase(path);
     if (std::optional<army::platform::ProcessHandle> editor =
-            army::platform::ProcessHandle::Open(*pid))
+            army::platform::ProcessHandle::Open(static_cast<long>(*pid)))
         editors_.emplace(path, std::move(*editor));
 }
 

@@ -4,8 +4,6 @@
 #include "platform.h"
 #include "record.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -51,17 +49,8 @@ FileStamp StampOfStatus(const FileStatus& status) {
 
 }  // namespace
 
-QString ShownPath(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string LocalPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
 QString FileNameOf(const std::string& path) {
-    const std::string_view base = BaseName(path);
-    return QFile::decodeName(QByteArray(base.data(), static_cast<qsizetype>(base.size())));
+    return qtfront::QtPath(BaseName(path));
 }
 
 FileStamp StampOf(const std::string& path) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "localpath.h"
 #include "record.h"
 
 namespace roster {
@@ -41,10 +42,12 @@ struct UnitFile {
     bool HasEdits() const;
 };
 
-// A path as the file system spells it (bytes in the locale's encoding) as text to show, and
-// back; and the file name (no folder part) of a path, as text.
-QString ShownPath(const std::string& path);
-std::string LocalPath(const QString& path);
+// A path as the file system spells it as text to show, and back (qtfront/localpath.h); and the
+// file name (no folder part) of a path, as text.
+inline QString ShownPath(const std::string& path) {
+    return qtfront::QtPath(path);
+}
+using qtfront::LocalPath;
 QString FileNameOf(const std::string& path);
 
 // Reads one file: its record, or the reason it cannot be read, in words a modder understands

@@ -2,8 +2,9 @@
 # fresh folder ($work), a list of processes to stop when it ends (add each one started in the
 # background to `started`), and:
 #   start_xvfb              starts a private Xvfb and points DISPLAY at it (X11 platform)
-#   wait_for_window REGEX   prints the id of the first window whose title matches, waiting up
-#                           to ten seconds; prints nothing when none appears
+#   wait_for_window REGEX [SECONDS]
+#                           prints the id of the first window whose title matches, waiting up
+#                           to SECONDS (ten by default); prints nothing when none appears
 work=$(mktemp -d)
 started=()
 stop_started() {
@@ -23,7 +24,7 @@ start_xvfb() {
 
 wait_for_window() {
   local found=""
-  for _ in $(seq 100); do
+  for _ in $(seq $((${2:-10} * 10))); do
     found=$(xdotool search --name "$1" 2>/dev/null | head -1 || true)
     [ -n "$found" ] && break
     sleep 0.1

@@ -15,6 +15,7 @@
 
 #include "errors.h"
 #include "platform.h"
+#include "utf8files.h"
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -44,21 +45,9 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = FolderChangeKind;
 
-// A path of UTF-8 text, as the library takes it, and back ('/' between the names).
-fs::path PathOf(const std::string& text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
-std::string TextOf(const fs::path& path) {
-    const std::u8string text = path.generic_u8string();
-    return std::string(text.begin(), text.end());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
+using utf8files::PathOf;
+using utf8files::TextOf;
+using utf8files::WriteFile;
 
 // Writes over the file's first bytes, keeping its size and its entry: as a hex editor writes.
 void WriteInPlace(const std::string& path, const std::string& bytes) {

@@ -29,6 +29,7 @@
 #include "platform.h"
 #include "record.h"
 #include "transaction.h"
+#include "utf8files.h"
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -94,21 +95,9 @@ std::string CommitOutcome(ArmyTransaction& t) {
 
 // ---- Files ---------------------------------------------------------------------------------
 
-// A path of UTF-8 text, as the library takes it, and back ('/' between the names).
-fs::path PathOf(const std::string& text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
-std::string TextOf(const fs::path& path) {
-    const std::u8string text = path.generic_u8string();
-    return std::string(text.begin(), text.end());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
+using utf8files::PathOf;
+using utf8files::TextOf;
+using utf8files::WriteFile;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(PathOf(path), std::ios::binary);

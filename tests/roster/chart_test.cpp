@@ -46,11 +46,12 @@ QString Range(const roster::ChartAxis& axis) {
 
 // Checks an axis's ticks as a reader sees them: each label a number, and that number's position
 // the one of the grid line it labels, within a pixel; labels in order, none overlapping the
-// next; at least one label for every 100 pixels of the axis.
+// next; at least one label for every 100 pixels of the axis, and three on a short one (steps of
+// 1, 2 and 5 leave 3 where 7 would be a label or two too many for the width).
 void CheckTicks(const roster::ChartPlot& plot, bool horizontal) {
     const std::vector<roster::ChartPlot::Tick>& ticks = horizontal ? plot.XTicks() : plot.YTicks();
     const qreal length = horizontal ? plot.PlotArea().width() : plot.PlotArea().height();
-    QVERIFY2(ticks.size() >= std::max<std::size_t>(4, std::size_t(length / 100)),
+    QVERIFY2(ticks.size() >= std::max<std::size_t>(3, std::size_t(length / 100)),
              qPrintable(QString("%1 ticks over %2 px").arg(ticks.size()).arg(length)));
     const QFontMetricsF metrics(plot.font());
     for (std::size_t i = 0; i < ticks.size(); ++i) {
@@ -333,11 +334,15 @@ void ChartTest::tickLabelsTellTheValuesAtTheirGridLines() {
     chart.Refresh();
     QTest::qWait(20);
     for (qsizetype i = 0; i + 1 < drags.size(); i += 2) {
+        // The drag starts at the pixel nearest its value: the zoom begins within one pixel's
+        // worth of it, however wide the plot is on this system with its fonts.
+        const roster::ChartPlot& before = *chart.Plot();
+        const double pixel =
+            std::abs(before.ValueAt(QPointF(1, 0)).x() - before.ValueAt(QPointF(0, 0)).x());
         Drag(chart, drags[i], drags[i + 1], Qt::ShiftModifier);
         QVERIFY(chart.Zoomed());
-        QVERIFY2(
-            std::abs(chart.XAxis().min - drags[i].x()) < 0.02 * (drags[i + 1].x() - drags[i].x()),
-            qPrintable(Range(chart.XAxis())));
+        QVERIFY2(std::abs(chart.XAxis().min - drags[i].x()) <= pixel,
+                 qPrintable(Range(chart.XAxis()) + QString(", a pixel %1").arg(pixel)));
     }
     QCOMPARE(chart.YAxis().log, logarithmic);
     const roster::ChartPlot& plot = *chart.Plot();

@@ -1,10 +1,11 @@
 // File > Export View... and Copy with Headers: what the table shows, in its order, read back.
 #include <QClipboard>
-#include <QFile>
 #include <QHeaderView>
 #include <QTest>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "columns.h"
@@ -59,7 +60,13 @@ void ExportViewTest::neverReplacesAnArmyFile() {
     auto w = OpenRoster(units.dir.path());
     const std::string before = ReadFile(units.Path("a.arm"));
     QVERIFY(w->ExportView(units.Path("a.arm")).contains("a.arm is an army file"));
-    QVERIFY(QFile::link(units.Path("a.arm"), units.Path("view.csv")));
+    // A symbolic link (QFile::link makes a shortcut file on Windows, which names nothing).
+    std::error_code made;
+    std::filesystem::create_symlink(units.Path("a.arm").toStdU16String(),
+                                    units.Path("view.csv").toStdU16String(), made);
+    // mingw-w64's C++ library makes none on Windows (ENOSYS): there the link part cannot run.
+    if (made == std::errc::function_not_supported) QSKIP("no symbolic link can be made here");
+    QVERIFY2(!made, made.message().c_str());
     QVERIFY(w->ExportView(units.Path("view.csv")).contains("a.arm is an army file"));
     QCOMPARE(ReadFile(units.Path("a.arm")), before);
     QCOMPARE(warnings.shown.size(), 2);

@@ -184,9 +184,12 @@ class ReviewTest : public QObject {
 };
 
 void ReviewTest::initTestCase() {
-    // Settings of this run's own, never the user's nor another test program's running beside.
+    // Settings of this run's own, never the user's nor another test program's running beside: in
+    // a file of this run's folder, also on Windows, whose own settings are one registry key that
+    // every test process would share.
     QVERIFY(settings_.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_.path());
 }
 
 void ReviewTest::init() {

@@ -52,6 +52,7 @@ class WindowTest : public QObject {
     void editedRowsHoldStillUntilSortedAgain();
     void keysOfASpreadsheet();
     void unitEditorOncePerFileAfterSaving();
+    void filesChangedByAnotherProgramAreReadAgain();
     void closingWithUnsavedEditsAsks_data();
     void closingWithUnsavedEditsAsks();
 };
@@ -515,14 +516,33 @@ void WindowTest::keysOfASpreadsheet() {
 
 // With unsaved edits, the row is saved first when the user says so; a file one started editor
 // still shows is not opened twice.
+// The folder watch, through the system's own calls (inotify, ReadDirectoryChangesW): a file
+// written in place by another program (a hex editor's write: no truncation, no rename) and a
+// file added beside show in the table.
+void WindowTest::filesChangedByAnotherProgramAreReadAgain() {
+    ThreeUnits units;
+    auto w = OpenRoster(units.dir.path());
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QFile file(units.Path("c.arm"));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.write(Bytes(Unit("Rewritten", 6, 66)).data(), 252) == 252);
+    file.close();
+    QTRY_COMPARE(w->Filter().index(2, ColumnOfField("Name")).data().toString(),
+                 QString("Rewritten"));
+    WriteFile(units.Path("d.arm"), Bytes(Unit("Newcomer", 1, 12)));
+    QTRY_COMPARE(ColumnTexts(*w, roster::kFileColumn),
+                 QStringList({"a.arm", "b.arm", "c.arm", "d.arm"}));
+}
+
 void WindowTest::unitEditorOncePerFileAfterSaving() {
     ThreeUnits units;
     auto w = OpenRoster(units.dir.path());
     QStringList started;
-    QProcess editor;  // stands for the editor
+    QProcess editor;  // the unit editor itself, on the tests' platform, with no file
     roster::SetStartEditorFunction([&](const QString& path) -> std::optional<qint64> {
         started << path;
-        editor.start("sleep", {"30"});
+        editor.start(QStringLiteral(QUORVEL_UNIT_EDITOR), {});
         editor.waitForStarted();
         return editor.processId();
     });

@@ -13,17 +13,8 @@ unset 'windows[-1]'
 fail=0
 problem() { echo "FAIL: $*"; fail=1; }
 
-# A window's id once its title matches, waiting as long as Wine may take to start on a busy
-# machine; nothing when none appears.
-wait_for_title() {
-  local found=""
-  for _ in $(seq 600); do
-    found=$(xdotool search --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$found" ] && break
-    sleep 0.2
-  done
-  echo "$found"
-}
+# As long as Wine may take to start on a busy machine.
+wait_for_title() { wait_for_window "$1" 120; }
 
 start_xvfb
 name=$'Drachenk\u00f6nig.arm'
