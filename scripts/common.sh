@@ -19,13 +19,16 @@ command -v npm >/dev/null || QUORVEL_PACKAGES+=(npm)
 # What the Windows build adds (./test --windows only): the mingw-w64 cross compiler with POSIX
 # threads, its Windows headers and libraries, Wine to run the tests, GoogleTest's sources
 # (/usr/src/googletest), built for Windows there, the compiler of quorvel-arm for Linux,
-# which the Windows tests compare quorvel-arm.exe with, and unzip for the test of the ZIP.
-# Qt and muparser for Windows are built from Debian's source packages (dpkg-dev unpacks them)
-# of the versions installed here: Qt's build runs Debian's own moc, rcc and uic.
+# which the Windows tests compare quorvel-arm.exe with. Qt and muparser for Windows are built
+# from Debian's source packages (dpkg-dev unpacks them) of the versions installed here: Qt's
+# build runs Debian's own moc, rcc and uic. The test of the ZIP for Windows users unpacks it
+# (unzip) and shows the programs' windows on an X server of its own (xvfb), where it finds them
+# by their titles (xdotool).
 QUORVEL_WINDOWS_PACKAGES=(
-  cmake ninja-build g++ unzip
+  cmake ninja-build g++
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 googletest
   dpkg-dev xz-utils qt6-base-dev qt6-base-dev-tools libmuparser-dev fonts-liberation2
+  unzip xvfb xdotool
 )
 
 # Installs whatever of the packages is missing (through sudo when not root); silent when none is.
