@@ -21,14 +21,14 @@ command -v npm >/dev/null || QUORVEL_PACKAGES+=(npm)
 # (/usr/src/googletest), built for Windows there, the compiler of quorvel-arm for Linux,
 # which the Windows tests compare quorvel-arm.exe with. Qt and muparser for Windows are built
 # from Debian's source packages (dpkg-dev unpacks them) of the versions installed here: Qt's
-# build runs Debian's own moc, rcc and uic. The test of the ZIP for Windows users unpacks it
-# (unzip) and shows the programs' windows on an X server of its own (xvfb), where it finds them
-# by their titles (xdotool).
+# build runs Debian's own moc, rcc and uic. The packages for Windows users: NSIS (makensis)
+# makes the installer; their tests unpack the ZIP (unzip) and show the programs' windows on an
+# X server of their own (xvfb), where they find them by their titles (xdotool).
 QUORVEL_WINDOWS_PACKAGES=(
   cmake ninja-build g++
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 googletest
   dpkg-dev xz-utils qt6-base-dev qt6-base-dev-tools libmuparser-dev fonts-liberation2
-  unzip xvfb xdotool
+  nsis unzip xvfb xdotool
 )
 
 # Installs whatever of the packages is missing (through sudo when not root); silent when none is.

@@ -1,8 +1,10 @@
-# The package for Windows users, made in the build folder by the target windows-packages (or
-# windows-zip):
+# The packages for Windows users, made in the build folder by the target windows-packages (or
+# windows-zip and windows-installer alone):
 #   quorvel-VERSION-win64.zip        one folder, quorvel-VERSION-win64\, to unpack anywhere
-# Its files are staged in packaging/quorvel-VERSION-win64/ by stage.cmake from the one list
-# made here: the programs of this build, the DLLs they import, the Qt plugins they
+#   quorvel-VERSION-win64-setup.exe  an installer for the user alone, without administrator
+#                                    rights (NSIS, installer.nsi)
+# Both hold the same files, staged once in packaging/quorvel-VERSION-win64/ by stage.cmake from
+# the one list made here: the programs of this build, the DLLs they import, the Qt plugins they
 # load, the licence, the notices of the software of others in the package and a README. The
 # programs and DLLs are stripped; the text files have CR LF line ends, so that every Windows
 # editor shows their lines.
@@ -157,21 +159,22 @@ endforeach()
 set(manifest_file ${CMAKE_CURRENT_BINARY_DIR}/windows-package-files.txt)
 file(GENERATE OUTPUT ${manifest_file} CONTENT "${manifest}")
 
-# The staged folder.
+# The staged folder, and the list of its files for the installer (windows-package-files.nsh).
 set(stamp ${CMAKE_CURRENT_BINARY_DIR}/windows-package-files.stamp)
+set(nsis_files ${CMAKE_CURRENT_BINARY_DIR}/windows-package-files.nsh)
 set(dlls)
 foreach(program IN LISTS programs)
   list(APPEND dlls $<TARGET_RUNTIME_DLLS:${program}>)
 endforeach()
 if(missing_sources)
-  add_custom_command(OUTPUT ${stamp}
+  add_custom_command(OUTPUT ${stamp} ${nsis_files}
     COMMAND ${CMAKE_COMMAND} -E echo "${missing_sources}"
     COMMAND ${CMAKE_COMMAND} -E false
     VERBATIM)
 else()
-  add_custom_command(OUTPUT ${stamp}
+  add_custom_command(OUTPUT ${stamp} ${nsis_files}
     COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest_file} -DSTAGE=${stage} -DSTRIP=${CMAKE_STRIP}
-            -P ${windows}/stage.cmake
+            -DNSIS_FILES=${nsis_files} -P ${windows}/stage.cmake
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS ${programs} ${dlls} ${texts} ${manifest_file} ${windows}/stage.cmake
     COMMENT "Staging the files of the Windows packages in ${stage}"
@@ -189,4 +192,26 @@ add_custom_command(OUTPUT ${zip}
   COMMENT "Making ${package}.zip"
   VERBATIM)
 add_custom_target(windows-zip DEPENDS ${zip})
-add_custom_target(windows-packages DEPENDS ${zip})
+
+# The installer, made with Debian's NSIS (makensis) from installer.nsi and the staged files.
+find_program(QUORVEL_MAKENSIS makensis)
+set(setup ${CMAKE_BINARY_DIR}/${package}-setup.exe)
+if(QUORVEL_MAKENSIS)
+  set(nsis_defines -DQUORVEL_VERSION=${PROJECT_VERSION} -DQUORVEL_FILES=${nsis_files}
+      -DQUORVEL_OUTFILE=${setup} -DQUORVEL_ICON=${windows}/quorvel-unit-editor.ico)
+  if(quorvel-roster IN_LIST programs)
+    list(APPEND nsis_defines -DQUORVEL_ROSTER)
+  endif()
+  add_custom_command(OUTPUT ${setup}
+    COMMAND ${QUORVEL_MAKENSIS} -V2 -WX ${nsis_defines} ${windows}/installer.nsi
+    DEPENDS ${stamp} ${nsis_files} ${windows}/installer.nsi ${windows}/quorvel-unit-editor.ico
+    COMMENT "Making ${package}-setup.exe"
+    VERBATIM)
+else()
+  add_custom_command(OUTPUT ${setup}
+    COMMAND ${CMAKE_COMMAND} -E echo "The installer needs NSIS's makensis (Debian's package nsis)"
+    COMMAND ${CMAKE_COMMAND} -E false
+    VERBATIM)
+endif()
+add_custom_target(windows-installer DEPENDS ${setup})
+add_custom_target(windows-packages DEPENDS ${zip} ${setup})

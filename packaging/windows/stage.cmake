@@ -1,14 +1,17 @@
 # Stages the files of the Windows packages (Package.cmake):
-#   cmake -DMANIFEST=FILE -DSTAGE=FOLDER -DSTRIP=STRIP -P stage.cmake
+#   cmake -DMANIFEST=FILE -DSTAGE=FOLDER -DSTRIP=STRIP -DNSIS_FILES=FILE -P stage.cmake
 # MANIFEST lists the files, a line each: KIND|FOLDER|FILE, KIND one of
 #   program  an .exe, stripped of its symbol table and debug information
 #   library  a DLL, stripped likewise (what other modules link to is its export table, which
 #            stays)
 #   text     copied as it is
 # and FOLDER its folder in the package ("." the top). A file listed twice (a DLL that two
-# programs link) is staged once. STAGE is made anew with exactly these files.
+# programs link) is staged once. STAGE is made anew with exactly these files, and NSIS_FILES
+# gets the installer's two macros over them: QuorvelInstallFiles (File) and QuorvelRemoveFiles
+# (Delete, then the folders RMDir, which removes a folder only when it is empty), and the size
+# of the whole in KiB (QUORVEL_INSTALLED_KIB).
 cmake_minimum_required(VERSION 3.25)
-foreach(variable MANIFEST STAGE STRIP)
+foreach(variable MANIFEST STAGE STRIP NSIS_FILES)
   if(NOT ${variable})
     message(FATAL_ERROR "stage.cmake needs -D${variable}=...")
   endif()
@@ -49,6 +52,7 @@ file(MAKE_DIRECTORY ${STAGE})
 foreach(folder IN LISTS folders)
   file(MAKE_DIRECTORY ${STAGE}/${folder})
 endforeach()
+set(bytes 0)
 foreach(destination IN LISTS destinations)
   set(source ${source_of_${destination}})
   set(kind ${kind_of_${destination}})
@@ -63,4 +67,45 @@ foreach(destination IN LISTS destinations)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "Staging ${destination} failed: ${command}")
   endif()
+  file(SIZE ${STAGE}/${destination} size)
+  math(EXPR bytes "${bytes} + ${size}")
 endforeach()
+
+# NSIS takes '$' as the start of a variable: a literal one is '$$'.
+function(nsis_text out text)
+  string(REPLACE "$" "$$" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+set(install "")
+set(remove "")
+foreach(folder "." ${folders})
+  if(folder STREQUAL ".")
+    set(target "$INSTDIR")
+  else()
+    string(REPLACE "/" "\\" target "$INSTDIR\\${folder}")
+  endif()
+  string(APPEND install "  SetOutPath \"${target}\"\n")
+  foreach(destination IN LISTS destinations)
+    get_filename_component(parent ${destination} DIRECTORY)
+    if(parent STREQUAL "")
+      set(parent ".")
+    endif()
+    if(NOT parent STREQUAL folder)
+      continue()
+    endif()
+    nsis_text(file "${STAGE}/${destination}")
+    string(APPEND install "  File \"${file}\"\n")
+    string(REPLACE "/" "\\" windows_name "${destination}")
+    string(APPEND remove "  Delete \"$INSTDIR\\${windows_name}\"\n")
+  endforeach()
+endforeach()
+foreach(folder IN LISTS folders)
+  string(REPLACE "/" "\\" windows_name "${folder}")
+  string(APPEND remove "  RMDir \"$INSTDIR\\${windows_name}\"\n")
+endforeach()
+math(EXPR kib "(${bytes} + 1023) / 1024")
+file(WRITE ${NSIS_FILES}
+  "; The files of the package, staged in ${STAGE} (packaging/windows/stage.cmake).\n"
+  "!define QUORVEL_INSTALLED_KIB ${kib}\n"
+  "!macro QuorvelInstallFiles\n${install}!macroend\n"
+  "!macro QuorvelRemoveFiles\n${remove}!macroend\n")

@@ -1,4 +1,4 @@
-# What the tests of the packages for Windows users share (zip_test.sh), sourced. Their arguments:
+# What zip_test.sh and installer_test.sh share, sourced by each. Their arguments:
 #   SCRIPT BUILD_DIR SOURCE_DIR VERSION ROSTER WINE
 # BUILD_DIR holds the packages (the target windows-packages made them), ROSTER is 1 when the
 # build makes quorvel-roster (the packages then hold it) and 0 when not, and WINE is Wine's
@@ -8,8 +8,8 @@
 # environment of nothing but what Wine needs: no WINEPATH, unlike the build's own runs
 # (cmake/wine-run.sh), so a program finds a DLL where Windows would, beside it, or not at all.
 # Windows are shown on an X server of the test's own (Xvfb), where they are found by their
-# titles (xdotool). Wine's menu builder is off, so that nothing a program registers reaches the
-# desktop of the machine that runs the test.
+# titles (xdotool). Wine's menu builder is off, so that no shortcut the installer makes reaches
+# the desktop of the machine that runs the test.
 if [ $# -ne 5 ]; then
   echo "usage: $(basename "$0") BUILD_DIR SOURCE_DIR VERSION ROSTER WINE" >&2
   exit 2
@@ -20,6 +20,7 @@ version=$3 roster=$4 wine=$5
 wineserver=$(dirname "$wine")/wineserver
 package=quorvel-$version-win64
 zip=$build/$package.zip
+setup=$build/$package-setup.exe
 
 fail=0
 problem() { echo "FAIL: $*"; fail=1; }
