@@ -19,15 +19,16 @@ command -v npm >/dev/null || QUORVEL_PACKAGES+=(npm)
 # What the Windows build adds (./test --windows only): the mingw-w64 cross compiler with POSIX
 # threads, its Windows headers and libraries, Wine to run the tests, GoogleTest's sources
 # (/usr/src/googletest), built for Windows there, the compiler of quorvel-arm for Linux,
-# which the Windows tests compare quorvel-arm.exe with, unzip for the test of the ZIP, and Xvfb
-# and xdotool for the windows driven with real keys.
-# Qt and muparser for Windows are built from Debian's source packages (dpkg-dev unpacks them)
-# of the versions installed here: Qt's build runs Debian's own moc, rcc and uic.
+# which the Windows tests compare quorvel-arm.exe with. Qt and muparser for Windows are built
+# from Debian's source packages (dpkg-dev unpacks them) of the versions installed here: Qt's
+# build runs Debian's own moc, rcc and uic. The packages for Windows users: NSIS (makensis)
+# makes the installer; their tests unpack the ZIP (unzip) and show the programs' windows on an
+# X server of their own (xvfb), where they find them by their titles (xdotool).
 QUORVEL_WINDOWS_PACKAGES=(
-  cmake ninja-build g++ unzip
+  cmake ninja-build g++
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 googletest
   dpkg-dev xz-utils qt6-base-dev qt6-base-dev-tools libmuparser-dev fonts-liberation2
-  xvfb xdotool
+  nsis unzip xvfb xdotool
 )
 # What the benchmarks of the Windows programs under Wine add (bench/windows-startup,
 # bench/windows-roster-open): hyperfine for the times, GNU time beside the programs' own peak

@@ -28,6 +28,8 @@ QUORVEL_QT_OPTIONS=(
   -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF
   -DFEATURE_system_textmarkdownreader=OFF
 )
+# The host tools this Qt runs while it builds, and that a build against it runs: Debian's own.
+QUORVEL_QT_HOST_OPTIONS=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
 QUORVEL_MUPARSER_OPTIONS=(
   -DBUILD_SHARED_LIBS=ON -DCMAKE_BUILD_TYPE=Release -DENABLE_SAMPLES=OFF -DENABLE_OPENMP=OFF
   -DENABLE_WIDE_CHAR=OFF
@@ -114,24 +116,54 @@ quorvel_build_windows_library() {
   echo "$prefix"
 }
 
-# Qt for Windows; prints its prefix. Debian's Qt host tools are those of this very version.
-quorvel_qt_windows() {
+# The version of Debian's qt6-base that Qt for Windows is built from: that of the Qt installed
+# here, whose host tools it runs (qt6-base-dev and qt6-base-dev-tools of one version).
+quorvel_qt_windows_version() {
   local version
   version=$(quorvel_installed_version qt6-base-dev-tools)
   if [ -z "$version" ] || [ "$version" != "$(quorvel_installed_version qt6-base-dev)" ]; then
     echo "Qt for Windows needs qt6-base-dev and qt6-base-dev-tools of one version installed" >&2
     return 1
   fi
-  quorvel_build_windows_library "$QUORVEL_QT_SOURCE" "$version" "${QUORVEL_QT_OPTIONS[@]}" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+  echo "$version"
 }
 
-# muparser for Windows, of the version Linux builds with (libmuparser-dev); prints its prefix.
-quorvel_muparser_windows() {
+# Qt for Windows; prints its prefix.
+quorvel_qt_windows() {
+  local version
+  version=$(quorvel_qt_windows_version) || return 1
+  quorvel_build_windows_library "$QUORVEL_QT_SOURCE" "$version" "${QUORVEL_QT_OPTIONS[@]}" \
+    "${QUORVEL_QT_HOST_OPTIONS[@]}"
+}
+
+# The version of Debian's muparser that muparser for Windows is built from: that of the
+# libmuparser-dev Linux builds with.
+quorvel_muparser_windows_version() {
   local version
   version=$(dpkg-query -W -f='${source:Version}' libmuparser-dev 2>/dev/null || true)
   [ -n "$version" ] || { echo "muparser for Windows needs libmuparser-dev installed" >&2; return 1; }
+  echo "$version"
+}
+
+# muparser for Windows; prints its prefix.
+quorvel_muparser_windows() {
+  local version
+  version=$(quorvel_muparser_windows_version) || return 1
   quorvel_build_windows_library "$QUORVEL_MUPARSER_SOURCE" "$version" "${QUORVEL_MUPARSER_OPTIONS[@]}"
+}
+
+# What the Windows packages say of the libraries in them (THIRD-PARTY-NOTICES.txt): each
+# library's Debian source package and version and the CMake options it was built with, as cache
+# options of the project's build, one a line.
+quorvel_windows_source_options() {
+  local qt muparser
+  qt=$(quorvel_qt_windows_version) || return 1
+  muparser=$(quorvel_muparser_windows_version) || return 1
+  local IFS=';'
+  echo "-DQUORVEL_QT_WINDOWS_SOURCE=$QUORVEL_QT_SOURCE $qt"
+  echo "-DQUORVEL_QT_WINDOWS_OPTIONS=${QUORVEL_QT_OPTIONS[*]};${QUORVEL_QT_HOST_OPTIONS[*]}"
+  echo "-DQUORVEL_MUPARSER_WINDOWS_SOURCE=$QUORVEL_MUPARSER_SOURCE $muparser"
+  echo "-DQUORVEL_MUPARSER_WINDOWS_OPTIONS=${QUORVEL_MUPARSER_OPTIONS[*]}"
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
