@@ -42,6 +42,20 @@ quorvel_bench_wine_environment() {
   fi
 }
 
+# Copies the Windows programs named (paths of .exe files) into FOLDER, stripped of their debug
+# information, as the packages ship them (CPACK_STRIP_FILES). Under Wine the DWARF sections of
+# an unstripped mingw-w64 program count in its working set, it seems because its sections are
+# aligned on 512 bytes in the file, not on pages, and so are read in rather than mapped:
+# stripping took 10.4 MB off the peak working set of the editor's start-up program and 4.2 MB
+# off the floor's, which made their ratio 1.01x instead of 1.10x.
+quorvel_bench_stripped_copies() {
+  local folder=$1 program
+  shift
+  for program in "$@"; do
+    x86_64-w64-mingw32-strip -o "$folder/$(basename "$program")" "$program"
+  done
+}
+
 # Ends the prefix's wineserver, and every Windows process of the prefix with it, and waits for
 # it to be gone. Only this prefix's: other builds' Wine is left alone.
 quorvel_bench_stop_wine() {
