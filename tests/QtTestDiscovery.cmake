@@ -33,7 +33,7 @@ function(qtest_discover_tests target)
     message(FATAL_ERROR "qtest_discover_tests(${target}): PROPERTIES takes names and values")
   endif()
   if(NOT arg_DISCOVERY_TIMEOUT)
-    set(arg_DISCOVERY_TIMEOUT 30)
+    set(arg_DISCOVERY_TIMEOUT 120)  # under Wine a first run makes the prefix too
   endif()
 
   if(CMAKE_CROSSCOMPILING AND WIN32)
